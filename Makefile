@@ -1,0 +1,25 @@
+# The README's two commands: `make run` and `make test`. Both install what is missing first.
+BUILD_DIR := build
+JOBS := $(shell nproc)
+
+.PHONY: all deps configure build run test format
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@test -f $(BUILD_DIR)/build.ninja || cmake --preset dev
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	scripts/run-viewer.sh $(BUILD_DIR)/lumora-viewer
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
+
+format:
+	scripts/format.sh -i

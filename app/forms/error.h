@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace forms {
+
+// A failing runtime operation. Handlers with a trap catch it and run their recovery;
+// handlers that skip failing steps catch it around each step.
+class Error : public std::runtime_error
+{
+public:
+    explicit Error(const QString& message)
+        : std::runtime_error(message.toStdString())
+    { }
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+} // namespace forms
