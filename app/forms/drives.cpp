@@ -130,11 +130,11 @@ QString DriveTable::workingFolder(const Drive& drive) const
     if (known != workingFolders_.cend() && QFileInfo(*known).isDir())
         return *known;
     // Where a drive starts: the process's folder on its own drive, the home folder on the
-    // home drive, the mount point elsewhere.
+    // home drive, the mount point elsewhere (and wherever a folder has vanished).
     const QString current = QDir::currentPath();
-    if (driveOf(current) == drive)
+    if (QFileInfo(current).isDir() && driveOf(current) == drive)
         return current;
-    if (homeDrive() == drive)
+    if (homeDrive() == drive && QFileInfo(QDir::homePath()).isDir())
         return QDir::homePath();
     return drive.mountPoint;
 }

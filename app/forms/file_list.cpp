@@ -78,7 +78,13 @@ void FileListBox::setPattern(const QString& pattern)
 
 void FileListBox::refresh()
 {
-    read(path_.get(), pattern_.get());
+    try {
+        read(path_.get(), pattern_.get());
+    } catch (const Error&) {
+        // A folder that has vanished lists nothing; assigning a path is what fails.
+        names_.clear();
+        model_.setStringList(names_);
+    }
 }
 
 void FileListBox::setNaturalOrder(bool on)

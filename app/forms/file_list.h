@@ -22,6 +22,7 @@ public:
     // Both throw forms::Error when the folder cannot be listed.
     void setPath(const QString& folder);
     void setPattern(const QString& pattern);
+    // Reads the folder again; one that can no longer be listed lists nothing.
     void refresh();
 
     // The selected entry's name ("" when none) and its index (-1 when none).
