@@ -1,12 +1,14 @@
 #include "app/settings/hive_registry.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -18,7 +20,9 @@ namespace {
 constexpr QLatin1StringView rootName("HKEY_CURRENT_USER");
 // A write holds the lock for milliseconds; a lock this old belongs to a hung program.
 constexpr auto staleLockTime = 10s;
-constexpr auto lockWait = 3s;
+constexpr auto lockWait = 5s;
+// Short polls: QLockFile's own wait doubles its sleep and loses out to busy writers.
+constexpr unsigned long lockPollMs = 5;
 
 // The full path of a key below the hive's one root, or none for another root or a bad path.
 std::optional<QString> fullPath(quint32 root, const QString& keyPath)
@@ -133,8 +137,12 @@ std::optional<Hive> HiveRegistry::modify(const std::function<bool(Hive&)>& chang
         return std::nullopt;
     QLockFile lock(path_ + QLatin1StringView(".lock"));
     lock.setStaleLockTime(staleLockTime);
-    if (!lock.tryLock(lockWait))
-        return std::nullopt;
+    const QDeadlineTimer deadline(lockWait);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(lockPollMs);
+    }
 
     Loaded loaded = load();
     if (loaded.state == FileState::Unreadable)
