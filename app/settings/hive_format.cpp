@@ -262,8 +262,9 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
                 return std::nullopt;
             current = hive.indexOf(path);
             if (current < 0) {
-                hive.keys_.push_back({ path, {} });
-                current = qsizetype(hive.keys_.size()) - 1;
+                current = qsizetype(hive.keys_.size());
+                hive.keys_.push_back({ path, {}, {} });
+                hive.keyIndex_.insert(path.toCaseFolded(), current);
             }
         } else {
             auto value = parseValue(line, lines, index);
@@ -278,7 +279,7 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
 QByteArray Hive::serialize() const
 {
     QString out = fileHeader + QLatin1StringView("\n\n");
-    for (const HiveKey& key : keys_) {
+    for (const Key& key : keys_) {
         out += u'[' + key.path + QLatin1StringView("]\n");
         for (const HiveValue& value : key.values) {
             const QString name = value.name.isEmpty() ? QStringLiteral("@") : quoted(value.name);
@@ -291,10 +292,11 @@ QByteArray Hive::serialize() const
 
 bool Hive::hasKey(const QString& path) const
 {
+    if (indexOf(path) >= 0)
+        return true;
     const QString below = path + u'\\';
-    return std::any_of(keys_.begin(), keys_.end(), [&](const HiveKey& key) {
-        return sameName(key.path, path) || key.path.startsWith(below, Qt::CaseInsensitive);
-    });
+    return std::any_of(keys_.begin(), keys_.end(),
+        [&](const Key& key) { return key.path.startsWith(below, Qt::CaseInsensitive); });
 }
 
 std::vector<HiveValue> Hive::values(const QString& path) const
@@ -313,13 +315,15 @@ bool Hive::addKey(const QString& path)
 
 bool Hive::setValue(const QString& keyPath, const HiveValue& value)
 {
-    std::vector<HiveValue>& values = keys_[listKey(keyPath)].values;
-    const auto old = std::find_if(values.begin(), values.end(),
-        [&](const HiveValue& v) { return sameName(v.name, value.name); });
-    if (old == values.end()) {
-        values.push_back(value);
+    Key& key = keys_[listKey(keyPath)];
+    const QString folded = value.name.toCaseFolded();
+    const auto found = key.valueIndex.constFind(folded);
+    if (found == key.valueIndex.cend()) {
+        key.valueIndex.insert(folded, qsizetype(key.values.size()));
+        key.values.push_back(value);
         return true;
     }
+    HiveValue* const old = &key.values[*found];
     if (old->name == value.name && old->type == value.type && old->data == value.data)
         return false;
     *old = value;
@@ -342,9 +346,7 @@ bool Hive::isValidValueName(const QString& name)
 
 qsizetype Hive::indexOf(const QString& path) const
 {
-    const auto found = std::find_if(
-        keys_.begin(), keys_.end(), [&](const HiveKey& key) { return sameName(key.path, path); });
-    return found == keys_.end() ? -1 : found - keys_.begin();
+    return keyIndex_.value(path.toCaseFolded(), -1);
 }
 
 qsizetype Hive::listKey(const QString& path)
@@ -368,6 +370,14 @@ qsizetype Hive::listKey(const QString& path)
             }
         }
     }
-    keys_.insert(keys_.begin() + insertAt, HiveKey { path, {} });
+    keys_.insert(keys_.begin() + insertAt, Key { path, {}, {} });
+    reindexKeys();
     return insertAt;
+}
+
+void Hive::reindexKeys()
+{
+    keyIndex_.clear();
+    for (qsizetype i = 0; i < qsizetype(keys_.size()); ++i)
+        keyIndex_.insert(keys_[i].path.toCaseFolded(), i);
 }

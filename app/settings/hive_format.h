@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -16,12 +17,6 @@ struct HiveValue
     QString name; // empty: the key's default value, "@" in the file
     quint32 type = 0;
     QByteArray data;
-};
-
-struct HiveKey
-{
-    QString path;
-    std::vector<HiveValue> values;
 };
 
 // The largest hive file read or written. Anything larger is not a settings file.
@@ -54,10 +49,20 @@ public:
     static bool isValidValueName(const QString& name);
 
 private:
+    struct Key
+    {
+        QString path;
+        std::vector<HiveValue> values;
+        QHash<QString, qsizetype> valueIndex; // case-folded name -> index in values
+    };
+
     // Index of the listed key with that path, or -1.
     qsizetype indexOf(const QString& path) const;
     // Index of the listed key, listing it (parents too) when missing.
     qsizetype listKey(const QString& path);
 
-    std::vector<HiveKey> keys_;
+    void reindexKeys();
+
+    std::vector<Key> keys_;
+    QHash<QString, qsizetype> keyIndex_; // case-folded path -> index in keys_
 };
