@@ -96,6 +96,9 @@ void Form1::createControls()
     File2->hide();
     File3 = place(new forms::FileListBox(client), twips(0, 3000, 2415, 2040));
     File3->hide();
+    const auto reader = std::make_shared<forms::FolderReader>();
+    for (forms::FileListBox* list : { File1, File2, File3 })
+        list->shareReader(reader);
     for (QWidget* list : { static_cast<QWidget*>(Drive1), static_cast<QWidget*>(Dir1),
              static_cast<QWidget*>(Combo1), static_cast<QWidget*>(File1) })
         lightGrey(list);

@@ -1,9 +1,22 @@
-#include <QCoreApplication>
+// The benchmark program: speed and memory of the real code on real files.
+#include <QApplication>
 #include <QTextStream>
+
+int benchMakeFolder(const QStringList& args);
+int benchRefresh(const QStringList& args);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stderr) << "usage: lumora-bench refresh DIR | load FILE... | show FILE...\n";
+    // The windows run without a screen unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = QApplication::arguments().mid(1);
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    if (command == "refresh")
+        return benchRefresh(args);
+    if (command == "make-folder")
+        return benchMakeFolder(args);
+    QTextStream(stderr) << "usage: lumora-bench refresh DIR | make-folder DIR FILES SUBFOLDERS\n";
     return 2;
 }

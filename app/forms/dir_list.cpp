@@ -36,7 +36,7 @@ QStringList subFolders(const QString& folder)
         it.next();
         names.append(it.fileName());
     }
-    std::sort(names.begin(), names.end(), naturalLess);
+    naturalSort(names);
     return names;
 }
 

@@ -5,7 +5,7 @@
 #include "app/forms/name_match.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
@@ -13,32 +13,27 @@
 
 namespace forms {
 
-QStringList listFiles(const QString& folder, const QString& pattern, bool naturalOrder)
+QStringList listFiles(
+    FolderReader& reader, const QString& folder, const QString& pattern, bool naturalOrder)
 {
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists() || !dir.isReadable())
+    if (folder.isEmpty())
         throw Error("Path not found");
+    const QStringList& all = reader.files(folder, naturalOrder);
     // "*.*" is every file, as on the platform the lists come from.
-    const bool all = pattern == "*.*" || pattern == "*";
+    if (pattern == "*.*" || pattern == "*")
+        return all;
     const NamePattern match(pattern);
     QStringList names;
-    QDirIterator it(folder, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (all || match.matches(name))
+    for (const QString& name : all)
+        if (match.matches(name))
             names.append(name);
-    }
-    if (naturalOrder)
-        std::sort(names.begin(), names.end(), naturalLess);
-    else
-        std::sort(names.begin(), names.end());
     return names;
 }
 
 FileListBox::FileListBox(QWidget* parent)
     : QListView(parent)
     , path_(QDir::currentPath())
+    , reader_(std::make_shared<FolderReader>())
 {
     setModel(&model_);
     setUniformItemSizes(true);
@@ -53,7 +48,7 @@ FileListBox::FileListBox(QWidget* parent)
 
 void FileListBox::read(const QString& folder, const QString& pattern)
 {
-    names_ = listFiles(folder, pattern, naturalOrder_);
+    names_ = listFiles(*reader_, folder, pattern, naturalOrder_);
     model_.setStringList(names_);
     clearSelection();
     setCurrentIndex({});
@@ -87,6 +82,11 @@ void FileListBox::refresh()
     }
 }
 
+void FileListBox::shareReader(std::shared_ptr<FolderReader> reader)
+{
+    reader_ = std::move(reader);
+}
+
 void FileListBox::setNaturalOrder(bool on)
 {
     if (on == naturalOrder_)
@@ -94,7 +94,7 @@ void FileListBox::setNaturalOrder(bool on)
     naturalOrder_ = on;
     const QString chosen = fileName();
     if (naturalOrder_)
-        std::sort(names_.begin(), names_.end(), naturalLess);
+        naturalSort(names_);
     else
         std::sort(names_.begin(), names_.end());
     model_.setStringList(names_);

@@ -4,6 +4,9 @@
 #include <QStringListModel>
 #include <functional>
 
+#include <memory>
+
+#include "app/forms/folder_reader.h"
 #include "app/forms/guarded_value.h"
 
 namespace forms {
@@ -31,6 +34,9 @@ public:
     int count() const { return static_cast<int>(names_.size()); }
     QString entry(int index) const { return names_.value(index); }
 
+    // Lists that show the same folder share what was read of it.
+    void shareReader(std::shared_ptr<FolderReader> reader);
+
     // Off: names in plain code order. On: in natural order, as a person expects.
     void setNaturalOrder(bool on);
 
@@ -54,12 +60,14 @@ private:
     GuardedValue<QString> pattern_ { QStringLiteral("*.*") };
     QStringList names_;
     QStringListModel model_;
+    std::shared_ptr<FolderReader> reader_;
     bool inDoubleClick_ = false;
     bool naturalOrder_ = false;
 };
 
 // The files of `folder` that match `pattern`, in natural or plain order. Throws forms::Error
 // when the folder cannot be listed.
-QStringList listFiles(const QString& folder, const QString& pattern, bool naturalOrder);
+QStringList listFiles(
+    FolderReader& reader, const QString& folder, const QString& pattern, bool naturalOrder);
 
 } // namespace forms

@@ -1,5 +1,8 @@
 #include "app/forms/name_match.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace forms {
 
 namespace {
@@ -48,41 +51,67 @@ bool NamePattern::matches(const QString& name) const
     return false;
 }
 
-bool naturalLess(const QString& a, const QString& b)
+namespace {
+
+// Natural comparison of two names already case-folded.
+int compareFolded(QStringView a, QStringView b)
 {
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (a[i].isDigit() && b[j].isDigit()) {
-            // Compare the digit runs as numbers: skip leading zeros, then longer is larger,
-            // then digit by digit.
-            qsizetype si = i, sj = j;
-            while (si < a.size() && a[si] == '0')
-                ++si;
-            while (sj < b.size() && b[sj] == '0')
-                ++sj;
-            qsizetype ei = si, ej = sj;
+            // Digit runs compare as numbers: leading zeros skipped, then the longer run
+            // is larger, then digit by digit.
+            while (i < a.size() && a[i] == '0')
+                ++i;
+            while (j < b.size() && b[j] == '0')
+                ++j;
+            qsizetype ei = i, ej = j;
             while (ei < a.size() && a[ei].isDigit())
                 ++ei;
             while (ej < b.size() && b[ej].isDigit())
                 ++ej;
-            if (ei - si != ej - sj)
-                return ei - si < ej - sj;
-            for (qsizetype k = 0; k < ei - si; ++k)
-                if (a[si + k] != b[sj + k])
-                    return a[si + k] < b[sj + k];
-            i = ei;
-            j = ej;
+            if (ei - i != ej - j)
+                return ei - i < ej - j ? -1 : 1;
+            for (; i < ei; ++i, ++j)
+                if (a[i] != b[j])
+                    return a[i] < b[j] ? -1 : 1;
             continue;
         }
-        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
-        if (ca != cb)
-            return ca < cb;
+        if (a[i] != b[j])
+            return a[i] < b[j] ? -1 : 1;
         ++i;
         ++j;
     }
-    if (a.size() - i != b.size() - j)
-        return a.size() - i < b.size() - j;
-    return a < b;
+    const qsizetype restA = a.size() - i, restB = b.size() - j;
+    return restA == restB ? 0 : (restA < restB ? -1 : 1);
+}
+
+} // namespace
+
+bool naturalLess(const QString& a, const QString& b)
+{
+    const int order = compareFolded(a.toCaseFolded(), b.toCaseFolded());
+    return order != 0 ? order < 0 : a < b;
+}
+
+void naturalSort(QStringList& names)
+{
+    // Each name is folded once, not at every comparison.
+    struct Keyed
+    {
+        QString folded;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(names.size()));
+    for (QString& name : names)
+        keyed.push_back({ name.toCaseFolded(), std::move(name) });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+        const int order = compareFolded(x.folded, y.folded);
+        return order != 0 ? order < 0 : x.name < y.name;
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[static_cast<size_t>(i)].name);
 }
 
 } // namespace forms

@@ -20,5 +20,7 @@ private:
 // Natural order as a person expects it: letter case ignored, runs of digits compared as
 // numbers ("img2" before "img10"); ties broken by the plain text so the order is total.
 bool naturalLess(const QString& a, const QString& b);
+// Sorts in natural order; faster than sorting with naturalLess on long lists.
+void naturalSort(QStringList& names);
 
 } // namespace forms

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "app/forms/messages.h"
+#include "app/forms/program.h"
+#include "app/forms/screen.h"
+
+// Timing and memory figures for the benchmark program.
+
+// The median of `runs` timings of `work`, in milliseconds.
+inline double medianMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The process's peak resident memory so far, in megabytes.
+double peakMemoryMb();
+
+// The median time of an outside command, in milliseconds; negative when it cannot run.
+double commandMedianMs(int runs, const QString& program, const QStringList& arguments);
+
+// Services for running the real windows without a person: messages go to standard error,
+// no instance lock is taken (a viewer may be running), the screen has a given size.
+class PrintedMessages : public forms::MessageService
+{
+public:
+    void show(const QString& text, forms::MsgIcon icon, const QString& caption) override;
+};
+
+class UnlockedProgram : public forms::ProgramService
+{
+public:
+    bool previousInstance() override { return false; }
+    void end() override { }
+};
+
+class BenchScreen : public forms::ScreenService
+{
+public:
+    explicit BenchScreen(QSize pixels)
+        : pixels_(pixels)
+    { }
+    QSize sizeInTwips() const override { return pixels_ * forms::twipsPerPixel; }
+
+private:
+    QSize pixels_;
+};
+
+// Installs the services above.
+void useBenchServices(QSize screen);
