@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace forms {
@@ -116,6 +117,30 @@ QSize iconSize(QFile& file, const IconEntry& entry)
         entry.width ? entry.width : bitmapWidth, entry.height ? entry.height : bitmapHeight);
 }
 
+// The size a bitmap's or GIF's header claims, read by us so that a huge claim is refused
+// with a clear message before Qt's reader sees it (Qt's GIF reader reports the first
+// frame's size, but allocates the logical screen).
+std::optional<QSize> claimedSize(const QByteArray& format, const QByteArray& head)
+{
+    if (format == "gif" && head.size() >= 10)
+        return QSize(qFromLittleEndian<quint16>(head.constData() + 6),
+            qFromLittleEndian<quint16>(head.constData() + 8));
+    if (format != "bmp" || head.size() < 26)
+        return std::nullopt;
+    const quint32 headerSize = qFromLittleEndian<quint32>(head.constData() + 14);
+    if (headerSize == 12)
+        return QSize(qFromLittleEndian<quint16>(head.constData() + 18),
+            qFromLittleEndian<quint16>(head.constData() + 20));
+    if (headerSize < 16)
+        return std::nullopt;
+    // A top-down bitmap gives a negative height.
+    const qint32 width = qFromLittleEndian<qint32>(head.constData() + 18);
+    const qint32 height = qFromLittleEndian<qint32>(head.constData() + 22);
+    if (width <= 0 || height == 0 || height == std::numeric_limits<qint32>::min())
+        return std::nullopt;
+    return QSize(width, std::abs(height));
+}
+
 } // namespace
 
 QByteArray rasterFormat(const QByteArray& head)
@@ -178,6 +203,9 @@ RasterFile::RasterFile(const QString& path)
         info_.stored = size;
         return;
     }
+
+    if (const std::optional<QSize> claimed = claimedSize(info_.format, file_.peek(26)))
+        checkBound(path, claimed->width(), claimed->height(), file_.size());
 
     // A top-down bitmap reports a negative height.
     const QSize size = reader_.size();
