@@ -1,4 +1,6 @@
 // The benchmark program: speed and memory of the real code on real files.
+#include "bench/bench_load.h"
+
 #include <QApplication>
 #include <QTextStream>
 
@@ -15,8 +17,11 @@ int main(int argc, char** argv)
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == "refresh")
         return benchRefresh(args);
+    if (command == "load")
+        return benchLoad(args);
     if (command == "make-folder")
         return benchMakeFolder(args);
-    QTextStream(stderr) << "usage: lumora-bench refresh DIR | make-folder DIR FILES SUBFOLDERS\n";
+    QTextStream(stderr) << "usage: lumora-bench refresh DIR | load FILE... | "
+                           "make-folder DIR FILES SUBFOLDERS\n";
     return 2;
 }

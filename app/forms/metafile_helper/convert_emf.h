@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/forms/metafile_helper/converted.h"
+
+#include <string_view>
+
+namespace metafile_helper {
+
+// Converts an EMF file's bytes to SVG with libemf2svg. Throws std::runtime_error when the
+// header is unusable or libemf2svg refuses the file.
+Converted convertEmf(std::string_view bytes);
+
+} // namespace metafile_helper

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/forms/metafile_header.h"
+
+#include <string>
+
+namespace metafile_helper {
+
+// A metafile as SVG whose root element has the natural size.
+struct Converted
+{
+    std::string svg;
+    forms::PixelSize size;
+};
+
+} // namespace metafile_helper

@@ -1,0 +1,238 @@
+#include "app/forms/raster_decoder.h"
+
+#include "app/forms/error.h"
+#include "app/forms/picture.h"
+
+#include <QtEndian>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace forms {
+
+namespace {
+
+// Qt refuses to allocate more than 128 MB for a decoded picture by default, which turns
+// away a 48-megapixel photo; its JPEG reader counts 4 bytes a pixel even for grey ones.
+// The largest picture we load needs 1 GB at 4 bytes a pixel, plus room for row padding.
+constexpr int allocationLimitMb = int(maxPicturePixels * 4 / (1024 * 1024)) + 64;
+
+void raiseAllocationLimit()
+{
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(allocationLimitMb);
+        return true;
+    }();
+    Q_UNUSED(raised);
+}
+
+[[noreturn]] void fail(const QString& path, const QString& why)
+{
+    throw Error(QStringLiteral("%1: %2").arg(path, why));
+}
+
+QString sizeText(qint64 width, qint64 height)
+{
+    return QStringLiteral("%1x%2").arg(width).arg(height);
+}
+
+// No pixel encoding of these formats packs more than a few thousand pixels into a byte
+// (LZW strings are at most 4096 long; a DCT block costs at least a bit), so a large picture
+// claimed by a file far too small to hold it is a decompression bomb, not a picture.
+constexpr qint64 plausiblePixelsPerByte = 4096;
+constexpr qint64 alwaysPlausiblePixels = 16LL * 1024 * 1024;
+
+void checkBound(const QString& path, qint64 width, qint64 height, qint64 fileSize)
+{
+    if (width <= 0 || height <= 0)
+        fail(path,
+            QStringLiteral("the header gives an invalid size (%1)").arg(sizeText(width, height)));
+    if (width * height > maxPicturePixels)
+        fail(path,
+            QStringLiteral("the picture claims %1 pixels, more than the %2-megapixel limit")
+                .arg(sizeText(width, height))
+                .arg(maxPicturePixels / (1024 * 1024)));
+    if (width * height > alwaysPlausiblePixels
+        && width * height > fileSize * plausiblePixelsPerByte)
+        fail(path,
+            QStringLiteral("the picture claims %1 pixels, which %2 bytes cannot hold")
+                .arg(sizeText(width, height))
+                .arg(fileSize));
+}
+
+struct IconEntry
+{
+    int index = 0;
+    int width = 0; // as the directory says; 0 stands for 256 or more
+    int height = 0;
+    int bitCount = 0;
+    quint32 offset = 0;
+};
+
+// The entry of an icon or cursor directory to show: the largest; of equal sizes, the one
+// with the most colours (a cursor's directory holds its hot spot there, so the first).
+std::optional<IconEntry> largestIcon(QFile& file)
+{
+    const QByteArray header = file.peek(6);
+    if (header.size() < 6)
+        return std::nullopt;
+    const bool cursor = qFromLittleEndian<quint16>(header.constData() + 2) == 2;
+    const int count = qFromLittleEndian<quint16>(header.constData() + 4);
+    const QByteArray directory = file.peek(6 + 16 * count).mid(6);
+    std::optional<IconEntry> best;
+    qint64 bestArea = -1;
+    for (int i = 0; i < directory.size() / 16; ++i) {
+        const char* e = directory.constData() + 16 * i;
+        IconEntry entry { i, uchar(e[0]), uchar(e[1]),
+            cursor ? 0 : qFromLittleEndian<quint16>(e + 6), qFromLittleEndian<quint32>(e + 12) };
+        const qint64 area
+            = qint64(entry.width ? entry.width : 256) * (entry.height ? entry.height : 256);
+        if (area > bestArea || (area == bestArea && entry.bitCount > best->bitCount)) {
+            best = entry;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// The size the icon reader will allocate for an entry: the directory's, or where it says
+// 0, the embedded bitmap header's; an embedded PNG gives its own.
+QSize iconSize(QFile& file, const IconEntry& entry)
+{
+    const qint64 start = file.pos();
+    QByteArray head;
+    if (file.seek(entry.offset))
+        head = file.read(40);
+    file.seek(start);
+    static const QByteArray pngSignature = QByteArray::fromHex("89504e470d0a1a0a");
+    if (head.startsWith(pngSignature) && head.size() >= 24)
+        return QSize(qFromBigEndian<qint32>(head.constData() + 16),
+            qFromBigEndian<qint32>(head.constData() + 20));
+    if (head.size() < 12)
+        return QSize(entry.width ? entry.width : 256, entry.height ? entry.height : 256);
+    const qint32 bitmapWidth = qFromLittleEndian<qint32>(head.constData() + 4);
+    const qint32 bitmapHeight = qFromLittleEndian<qint32>(head.constData() + 8) / 2;
+    return QSize(
+        entry.width ? entry.width : bitmapWidth, entry.height ? entry.height : bitmapHeight);
+}
+
+// The size a bitmap's or GIF's header claims, read by us so that a huge claim is refused
+// with a clear message before Qt's reader sees it (Qt's GIF reader reports the first
+// frame's size, but allocates the logical screen).
+std::optional<QSize> claimedSize(const QByteArray& format, const QByteArray& head)
+{
+    if (format == "gif" && head.size() >= 10)
+        return QSize(qFromLittleEndian<quint16>(head.constData() + 6),
+            qFromLittleEndian<quint16>(head.constData() + 8));
+    if (format != "bmp" || head.size() < 26)
+        return std::nullopt;
+    const quint32 headerSize = qFromLittleEndian<quint32>(head.constData() + 14);
+    if (headerSize == 12)
+        return QSize(qFromLittleEndian<quint16>(head.constData() + 18),
+            qFromLittleEndian<quint16>(head.constData() + 20));
+    if (headerSize < 16)
+        return std::nullopt;
+    // A top-down bitmap gives a negative height.
+    const qint32 width = qFromLittleEndian<qint32>(head.constData() + 18);
+    const qint32 height = qFromLittleEndian<qint32>(head.constData() + 22);
+    if (width <= 0 || height == 0 || height == std::numeric_limits<qint32>::min())
+        return std::nullopt;
+    return QSize(width, std::abs(height));
+}
+
+} // namespace
+
+QByteArray rasterFormat(const QByteArray& head)
+{
+    if (head.startsWith("BM"))
+        return "bmp";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return "gif";
+    if (head.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    // Icons and cursors have no magic number: reserved 0, type 1 or 2, at least one entry.
+    if (head.size() >= 6 && head.startsWith(QByteArray("\0\0", 2)) && (head[2] == 1 || head[2] == 2)
+        && head[3] == 0 && (head[4] != 0 || head[5] != 0))
+        return "ico";
+    return {};
+}
+
+QSize decodeSizeFor(const RasterInfo& info, QSize need)
+{
+    const QSize stored = info.stored;
+    if (!info.scalable || need.isEmpty())
+        return stored;
+    const QSize want = info.transposed ? need.transposed() : need;
+    // Asking Qt for exactly 1/d of the size (rounded down) makes it choose libjpeg's 1/d DCT
+    // scale; libjpeg rounds up, so a size that does not divide costs one more smooth pass.
+    for (const int d : { 8, 4, 2 }) {
+        const QSize scaled(stored.width() / d, stored.height() / d);
+        if (scaled.width() >= want.width() && scaled.height() >= want.height())
+            return scaled;
+    }
+    return stored;
+}
+
+RasterFile::RasterFile(const QString& path)
+    : path_(path)
+    , file_(path)
+{
+    raiseAllocationLimit();
+    if (!file_.open(QIODevice::ReadOnly))
+        fail(path, file_.errorString());
+    info_.format = rasterFormat(file_.peek(16));
+    if (info_.format.isEmpty())
+        fail(path, QStringLiteral("not a picture in a format this viewer reads"));
+
+    // Our own check of the first bytes decides the format, so Qt neither guesses from the
+    // file name (a bitmap named .dib would go to the header-less DIB reader) nor lets another
+    // plugin claim the file by a loose probe (Qt's content probe misses icons altogether).
+    reader_.setDevice(&file_);
+    reader_.setFormat(info_.format);
+    reader_.setAutoDetectImageFormat(false);
+    reader_.setAutoTransform(true);
+
+    if (info_.format == "ico") {
+        const std::optional<IconEntry> entry = largestIcon(file_);
+        if (!entry)
+            fail(path, QStringLiteral("the icon file holds no image"));
+        const QSize size = iconSize(file_, *entry);
+        checkBound(path, size.width(), size.height(), file_.size());
+        info_.imageNumber = entry->index;
+        info_.stored = size;
+        return;
+    }
+
+    if (const std::optional<QSize> claimed = claimedSize(info_.format, file_.peek(26)))
+        checkBound(path, claimed->width(), claimed->height(), file_.size());
+
+    // A top-down bitmap reports a negative height.
+    const QSize size = reader_.size();
+    if (size.width() <= 0 || size.height() == 0)
+        fail(path, QStringLiteral("cannot read the picture's header"));
+    checkBound(path, size.width(), std::abs(qint64(size.height())), file_.size());
+    info_.stored = QSize(size.width(), std::abs(size.height()));
+    if (info_.format == "jpeg") {
+        info_.scalable = true;
+        info_.transposed
+            = reader_.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    }
+}
+
+QImage RasterFile::decode(QSize need)
+{
+    const QSize size = decodeSizeFor(info_, need);
+    if (size != info_.stored)
+        reader_.setScaledSize(size);
+    if (info_.imageNumber > 0 && !reader_.jumpToImage(info_.imageNumber))
+        fail(path_, QStringLiteral("cannot find image %1 of the file").arg(info_.imageNumber));
+    QImage image;
+    if (!reader_.read(&image) || image.isNull())
+        fail(path_, QStringLiteral("cannot decode the picture: %1").arg(reader_.errorString()));
+    // Qt marks pictures named "@2x" as double density; here every file pixel is a pixel.
+    image.setDevicePixelRatio(1.0);
+    return image;
+}
+
+} // namespace forms

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QSize>
+#include <QString>
+
+namespace forms {
+
+// What a raster picture file's header says, read before any pixel is decoded.
+struct RasterInfo
+{
+    QByteArray format; // the Qt reader: "bmp", "gif", "jpeg" or "ico" (icons and cursors)
+    QSize stored; // the picture's size as stored in the file
+    bool transposed = false; // the EXIF orientation turns it by a quarter: upright is transposed
+    int imageNumber = 0; // the image of the file that is shown (an icon file's largest)
+    bool scalable = false; // decodes at reduced DCT scales (JPEG)
+
+    QSize upright() const { return transposed ? stored.transposed() : stored; }
+    bool operator==(const RasterInfo&) const = default;
+};
+
+// The Qt reader for the raster formats among the viewer's nine that the first bytes of a file
+// show (BMP, DIB and RLE as "bmp", GIF, JPEG, ICO and CUR as "ico"); empty for anything else.
+QByteArray rasterFormat(const QByteArray& head);
+
+// The size a picture is decoded at so that it covers `need` (upright, per dimension): for a
+// JPEG the smallest of 1/8, 1/4, 1/2 and full scale that does, in the stored orientation; the
+// stored size for every other format and for an empty `need`.
+QSize decodeSizeFor(const RasterInfo& info, QSize need);
+
+// One raster picture file, opened and its header read. The format comes from the content,
+// never from the file name.
+class RasterFile
+{
+public:
+    // Throws forms::Error when the file cannot be opened, is not one of the raster formats,
+    // has a header that cannot be read, or claims more than maxPicturePixels.
+    explicit RasterFile(const QString& path);
+
+    const RasterInfo& info() const { return info_; }
+
+    // Decodes the picture upright at the size that covers `need` (see decodeSizeFor). A damaged
+    // file may give what could be decoded; throws forms::Error when nothing could.
+    QImage decode(QSize need);
+
+private:
+    QString path_;
+    QFile file_;
+    QImageReader reader_;
+    RasterInfo info_;
+};
+
+} // namespace forms

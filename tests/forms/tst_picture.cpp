@@ -1,0 +1,573 @@
+// Picture loading: every raster format, the traps of Qt's readers on this platform, the format
+// told by content, EXIF orientation, decoding for the drawn size, and bad input.
+
+#include "app/forms/error.h"
+#include "app/forms/picture.h"
+#include "app/forms/raster_decoder.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using forms::Picture;
+
+namespace {
+
+const QString fixtures = QStringLiteral(PICTURE_FIXTURES_DIR);
+
+QString fixture(const QString& name)
+{
+    return fixtures + QLatin1Char('/') + name;
+}
+
+const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), yellow(255, 255, 0);
+
+// Four flat quadrants: red, green above; blue, yellow below. Shows flips and turns.
+QImage quadrants(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    const int w = size.width() / 2, h = size.height() / 2;
+    p.fillRect(0, 0, w, h, red);
+    p.fillRect(w, 0, size.width() - w, h, green);
+    p.fillRect(0, h, w, size.height() - h, blue);
+    p.fillRect(w, h, size.width() - w, size.height() - h, yellow);
+    return image;
+}
+
+// The colours at the centres of the four quadrants, for comparison with a tolerance (JPEG).
+QList<QColor> quadrantColours(const QImage& image)
+{
+    const int w = image.width(), h = image.height();
+    return { image.pixelColor(w / 4, h / 4), image.pixelColor(3 * w / 4, h / 4),
+        image.pixelColor(w / 4, 3 * h / 4), image.pixelColor(3 * w / 4, 3 * h / 4) };
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) < 48 && std::abs(a.green() - b.green()) < 48
+        && std::abs(a.blue() - b.blue()) < 48;
+}
+
+bool showsQuadrants(const QImage& image, const QList<QColor>& expected)
+{
+    const QList<QColor> got = quadrantColours(image);
+    for (int i = 0; i < 4; ++i)
+        if (!near(got[i], expected[i]))
+            return false;
+    return true;
+}
+
+QByteArray encode(const QImage& image, const char* format, int quality = 95)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        qFatal("cannot encode a %s fixture: %s", format, qPrintable(writer.errorString()));
+    return bytes;
+}
+
+// An EXIF block with only the orientation tag, inserted right after the JPEG's SOI marker.
+QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8); // big-endian TIFF header, first IFD at 8
+    tiff += QByteArray("\0\x01", 2); // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, count 1
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xff);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xff\xe1", 2);
+    const quint16 length = quint16(payload.size() + 2);
+    app1 += char(length >> 8);
+    app1 += char(length & 0xff);
+    app1 += payload;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// An icon file with one entry per image, in the given order, made from Qt's one-image icons.
+QByteArray iconFile(const QList<QImage>& images)
+{
+    QList<QByteArray> entries, data;
+    for (const QImage& image : images) {
+        const QByteArray single = encode(image, "ico");
+        entries << single.mid(6, 16);
+        data << single.mid(22);
+    }
+    QByteArray file("\0\0\x01\0", 4);
+    file += char(images.size());
+    file += '\0';
+    quint32 offset = 6 + 16 * images.size();
+    for (int i = 0; i < images.size(); ++i) {
+        QByteArray entry = entries[i];
+        qToLittleEndian<quint32>(offset, entry.data() + 12);
+        file += entry;
+        offset += data[i].size();
+    }
+    for (const QByteArray& d : data)
+        file += d;
+    return file;
+}
+
+QImage flat(QSize size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+void patch16le(QByteArray& bytes, int at, quint16 value)
+{
+    qToLittleEndian<quint16>(value, bytes.data() + at);
+}
+
+void patch32le(QByteArray& bytes, int at, qint32 value)
+{
+    qToLittleEndian<qint32>(value, bytes.data() + at);
+}
+
+void patch16be(QByteArray& bytes, int at, quint16 value)
+{
+    qToBigEndian<quint16>(value, bytes.data() + at);
+}
+
+// The offset of a JPEG's baseline or progressive frame header (SOF0 or SOF2).
+int frameHeader(const QByteArray& jpeg)
+{
+    for (int i = 2; i + 1 < jpeg.size(); ++i)
+        if (uchar(jpeg[i]) == 0xff && (uchar(jpeg[i + 1]) == 0xc0 || uchar(jpeg[i + 1]) == 0xc2))
+            return i;
+    qFatal("no frame header");
+}
+
+} // namespace
+
+class TestPicture : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString bmp24_, bmp1_, jpeg_, ico_, bigJpeg_;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY2(QFile::exists(fixture("bmp-pal8-127x64.bmp")), qPrintable(fixtures));
+        bmp24_ = write("quadrants-24bit.bmp", encode(quadrants({ 64, 48 }), "bmp"));
+        QImage halves(64, 48, QImage::Format_RGB32);
+        halves.fill(Qt::black);
+        QPainter(&halves).fillRect(32, 0, 32, 48, Qt::white);
+        bmp1_ = write("halves-1bit.bmp",
+            encode(halves.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), "bmp"));
+        jpeg_ = write("quadrants-baseline.jpg", encode(quadrants({ 64, 48 }), "jpeg"));
+        ico_ = write("quadrants-32x32.ico", encode(quadrants({ 32, 32 }), "ico"));
+        bigJpeg_ = write("quadrants-1600x1200.jpg", encode(quadrants({ 1600, 1200 }), "jpeg"));
+    }
+
+    void decodesEachFormat_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("reference"); // a file showing the same pixels
+        const QSize bmpsuite(127, 64);
+        QTest::newRow("BMP: 24-bit") << bmp24_ << QSize(64, 48) << QString();
+        QTest::newRow("BMP: 1-bit") << bmp1_ << QSize(64, 48) << QString();
+        QTest::newRow("BMP: 8-bit") << fixture("bmp-pal8-127x64.bmp") << bmpsuite << QString();
+        QTest::newRow("BMP: 8-bit RLE")
+            << fixture("bmp-rle8-127x64.bmp") << bmpsuite << fixture("bmp-pal8-127x64.bmp");
+        QTest::newRow("BMP: 4-bit RLE")
+            << fixture("bmp-rle4-127x64.bmp") << bmpsuite << fixture("bmp-pal4-127x64.bmp");
+        QTest::newRow("BMP: top-down")
+            << fixture("bmp-topdown-127x64.bmp") << bmpsuite << fixture("bmp-pal8-127x64.bmp");
+        QTest::newRow("GIF: animated, first frame")
+            << fixture("gif-animated-100x50.gif") << QSize(100, 50) << QString();
+        QTest::newRow("JPEG: baseline") << jpeg_ << QSize(64, 48) << QString();
+        QTest::newRow("JPEG: progressive")
+            << fixture("jpeg-progressive-32x32.jpg") << QSize(32, 32) << QString();
+        QTest::newRow("JPEG: grey") << fixture("jpeg-grey-32x32.jpg") << QSize(32, 32) << QString();
+        QTest::newRow("JPEG: CMYK") << fixture("jpeg-cmyk-32x32.jpg") << QSize(32, 32) << QString();
+        QTest::newRow("ICO: one entry") << ico_ << QSize(32, 32) << QString();
+        QTest::newRow("CUR") << fixture("cur-32x32.cur") << QSize(32, 32) << QString();
+    }
+
+    void decodesEachFormat()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        QFETCH(QString, reference);
+        const Picture picture = Picture::load(path);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), size);
+        const QImage full = picture.full();
+        QCOMPARE(full.size(), size);
+        if (path == bmp24_ || path == jpeg_ || path == ico_)
+            QVERIFY(showsQuadrants(full, { red, green, blue, yellow }));
+        if (path == bmp1_)
+            QVERIFY(showsQuadrants(full, { Qt::black, Qt::white, Qt::black, Qt::white }));
+        if (!reference.isEmpty())
+            QCOMPARE(full.convertToFormat(QImage::Format_ARGB32),
+                Picture::load(reference).full().convertToFormat(QImage::Format_ARGB32));
+        // Drawn at another size, stretched; a top-down bitmap's scaled size once went wrong.
+        const QSize other(size.width() / 2 + 1, size.height() / 3 + 1);
+        QCOMPARE(Picture::load(path, other).pixelsFor(other).size(), other);
+        QCOMPARE(picture.pixelsFor(size * 2).size(), size * 2);
+    }
+
+    void formatComesFromTheContent_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bitmap named .dib") << fixture("bmp-pal8-127x64.bmp") << "bitmap.dib";
+        QTest::newRow("RLE bitmap named .rle") << fixture("bmp-rle8-127x64.bmp") << "bitmap.rle";
+        QTest::newRow("JPEG named .bmp") << jpeg_ << "photo.bmp";
+        QTest::newRow("GIF named .ico") << fixture("gif-animated-100x50.gif") << "anim.ico";
+        QTest::newRow("icon named .jpg") << ico_ << "icon.jpg";
+        QTest::newRow("cursor named .gif") << fixture("cur-32x32.cur") << "cursor.gif";
+        QTest::newRow("JPEG without a suffix") << jpeg_ << "photo";
+    }
+
+    void formatComesFromTheContent()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, name);
+        const QString path = write(name, readAll(source));
+        QCOMPARE(Picture::load(path).full(), Picture::load(source).full());
+    }
+
+    void refusesWhatIsNotAPicture_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("text named .bmp") << write("notes.bmp", "These are not pixels.\n");
+        QTest::newRow("empty file named .jpg") << write("empty.jpg", {});
+        QTest::newRow("PNG named .png") << write("picture.png", encode(quadrants({ 8, 8 }), "png"));
+        QTest::newRow("PNG named .bmp") << write("picture.bmp", encode(quadrants({ 8, 8 }), "png"));
+        QTest::newRow("header-less DIB") << write("clip.dib", readAll(bmp24_).mid(14));
+        QTest::newRow("icon file with no entries")
+            << write("none.ico", QByteArray("\0\0\1\0\0\0", 6));
+        QTest::newRow("missing file") << dir_.filePath("missing.jpg");
+        QTest::newRow("folder") << dir_.path();
+    }
+
+    void refusesWhatIsNotAPicture()
+    {
+        QFETCH(QString, path);
+        try {
+            Picture::load(path, { 449, 385 });
+            QFAIL("loaded");
+        } catch (const forms::Error& error) {
+            QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+        }
+    }
+
+    void iconShowsItsLargestEntry_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("16, 32, 48: the last")
+            << fixture("ico-16-32-48-smallest-first.ico") << QSize(48, 48) << QColor();
+        QTest::newRow("16, 64, 32: the middle one") << write("three.ico",
+            iconFile({ flat({ 16, 16 }, red), flat({ 64, 64 }, green), flat({ 32, 32 }, blue) }))
+                                                    << QSize(64, 64) << green;
+        QTest::newRow("48 first, then 24")
+            << write("two.ico", iconFile({ flat({ 48, 48 }, blue), flat({ 24, 24 }, red) }))
+            << QSize(48, 48) << blue;
+    }
+
+    void iconShowsItsLargestEntry()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        QFETCH(QColor, colour);
+        const Picture picture = Picture::load(path, { 449, 385 });
+        QCOMPARE(picture.size(), size);
+        const QImage full = picture.full();
+        QCOMPARE(full.size(), size);
+        if (colour.isValid())
+            QCOMPARE(full.pixelColor(size.width() / 2, size.height() / 2), colour);
+    }
+
+    // Qt's default allocation limit (128 MB) refuses a 48-megapixel JPEG, counting 4 bytes a
+    // pixel even for grey ones. A grey picture keeps this test's own memory at 48 MB.
+    void loadsA48MegapixelPhoto()
+    {
+        QImage grey(8000, 6000, QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            memset(grey.scanLine(y), y * 255 / grey.height(), grey.width());
+        const QString path = write("grey-48mp.jpg", encode(grey, "jpeg", 50));
+        grey = QImage();
+        const Picture picture = Picture::load(path);
+        QCOMPARE(picture.size(), QSize(8000, 6000));
+        QCOMPARE(picture.full().size(), QSize(8000, 6000));
+        QCOMPARE(Picture::load(path, { 449, 385 }).size(), QSize(8000, 6000));
+    }
+
+    void refusesHugeClaims_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray bmp = readAll(bmp24_);
+        patch32le(bmp, 18, 60000);
+        patch32le(bmp, 22, 60000);
+        QTest::newRow("BMP") << bmp;
+        patch32le(bmp, 22, -60000);
+        QTest::newRow("BMP: top-down") << bmp;
+
+        QByteArray gif = readAll(fixture("gif-animated-100x50.gif"));
+        patch16le(gif, 6, 60000);
+        patch16le(gif, 8, 60000);
+        QTest::newRow("GIF") << gif;
+
+        QByteArray jpeg = readAll(jpeg_);
+        const int sof = frameHeader(jpeg);
+        patch16be(jpeg, sof + 5, 60000);
+        patch16be(jpeg, sof + 7, 60000);
+        QTest::newRow("JPEG") << jpeg;
+
+        // A directory size of 0 means "see the bitmap header", which Qt's reader then believes.
+        QByteArray ico = readAll(ico_);
+        ico[6] = 0;
+        ico[7] = 0;
+        patch32le(ico, 22 + 4, 60000);
+        patch32le(ico, 22 + 8, 120000);
+        QTest::newRow("ICO") << ico;
+    }
+
+    void refusesHugeClaims()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = write(QStringLiteral("huge-%1").arg(QTest::currentDataTag()), bytes);
+        for (const QSize bound : { QSize(), QSize(449, 385) }) {
+            try {
+                Picture::load(path, bound);
+                QFAIL("loaded");
+            } catch (const forms::Error& error) {
+                QVERIFY2(error.message().contains("60000x60000"), qPrintable(error.message()));
+            }
+        }
+    }
+
+    void appliesExifOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QColor>>("colours"); // quadrants as shown
+        const QSize wide(1600, 800), tall(800, 1600);
+        QTest::newRow("1: upright") << 1 << wide << QList<QColor> { red, green, blue, yellow };
+        QTest::newRow("2: mirrored") << 2 << wide << QList<QColor> { green, red, yellow, blue };
+        QTest::newRow("3: upside down") << 3 << wide << QList<QColor> { yellow, blue, green, red };
+        QTest::newRow("6: turned clockwise")
+            << 6 << tall << QList<QColor> { blue, red, yellow, green };
+        QTest::newRow("8: turned anticlockwise")
+            << 8 << tall << QList<QColor> { green, yellow, red, blue };
+        QTest::newRow("5: transposed") << 5 << tall << QList<QColor> { red, blue, green, yellow };
+    }
+
+    void appliesExifOrientation()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, size);
+        QFETCH(QList<QColor>, colours);
+        const QString path = write(QStringLiteral("orientation-%1.jpg").arg(orientation),
+            withOrientation(encode(quadrants({ 1600, 800 }), "jpeg"), quint16(orientation)));
+        // Decoded small for the auto-fit box, then whole.
+        const Picture picture = Picture::load(path, { 449, 385 });
+        QCOMPARE(picture.size(), size);
+        const QSize fitted = size.scaled(449, 385, Qt::KeepAspectRatio);
+        QVERIFY(showsQuadrants(picture.pixelsFor(fitted), colours));
+        const QImage full = picture.full();
+        QCOMPARE(full.size(), size);
+        QVERIFY(showsQuadrants(full, colours));
+    }
+
+    void decodeSizeCoversTheNeed_data()
+    {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<bool>("transposed");
+        QTest::addColumn<bool>("scalable");
+        QTest::addColumn<QSize>("need");
+        QTest::addColumn<QSize>("decoded");
+        const QSize photo(6000, 4000);
+        QTest::newRow("auto-fit box: 1/8")
+            << photo << false << true << QSize(449, 300) << QSize(750, 500);
+        QTest::newRow("full screen: 1/2")
+            << photo << false << true << QSize(1620, 1080) << QSize(3000, 2000);
+        QTest::newRow("one pixel over 1/8: 1/4")
+            << photo << false << true << QSize(751, 1) << QSize(1500, 1000);
+        QTest::newRow("height decides")
+            << photo << false << true << QSize(10, 1001) << QSize(3000, 2000);
+        QTest::newRow("more than 1/2: whole") << photo << false << true << QSize(3001, 10) << photo;
+        QTest::newRow("no need: whole") << photo << false << true << QSize() << photo;
+        QTest::newRow("turned: need is upright")
+            << photo << true << true << QSize(500, 750) << QSize(750, 500);
+        QTest::newRow("sizes that do not divide round down")
+            << QSize(6001, 4003) << false << true << QSize(449, 300) << QSize(750, 500);
+        QTest::newRow("not a JPEG: whole") << photo << false << false << QSize(449, 300) << photo;
+    }
+
+    void decodeSizeCoversTheNeed()
+    {
+        QFETCH(QSize, stored);
+        QFETCH(bool, transposed);
+        QFETCH(bool, scalable);
+        QFETCH(QSize, need);
+        QFETCH(QSize, decoded);
+        forms::RasterInfo info;
+        info.stored = stored;
+        info.transposed = transposed;
+        info.scalable = scalable;
+        QCOMPARE(forms::decodeSizeFor(info, need), decoded);
+    }
+
+    void decodesLargePicturesForTheDrawnSize()
+    {
+        // 1600x1200 fitted into 449x385 is 449x337: 1/4 scale (400x300) falls short, so 1/2.
+        forms::RasterFile file(bigJpeg_);
+        QCOMPARE(file.decode({ 449, 337 }).size(), QSize(800, 600));
+
+        const Picture picture = Picture::load(bigJpeg_, { 449, 385 });
+        QCOMPARE(picture.size(), QSize(1600, 1200));
+        const QList<QColor> upright { red, green, blue, yellow };
+        for (const QSize target : { QSize(449, 337), QSize(1200, 900), QSize(449, 385) }) {
+            const QImage pixels = picture.pixelsFor(target);
+            QCOMPARE(pixels.size(), target);
+            QVERIFY(showsQuadrants(pixels, upright));
+        }
+        const QImage full = picture.full();
+        QCOMPARE(full.size(), QSize(1600, 1200));
+        QVERIFY(showsQuadrants(full, upright));
+    }
+
+    void keepsWhatIsDecodedWhenTheFileGoesAway_data()
+    {
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::newRow("deleted") << QByteArray();
+        QTest::newRow("replaced by another picture") << encode(flat({ 1000, 1000 }, red), "jpeg");
+        QTest::newRow("replaced by text") << QByteArray("no longer a picture");
+    }
+
+    void keepsWhatIsDecodedWhenTheFileGoesAway()
+    {
+        QFETCH(QByteArray, replacement);
+        const QString path = write("going.jpg", readAll(bigJpeg_));
+        const Picture picture = Picture::load(path, { 449, 385 });
+        QVERIFY(QFile::remove(path));
+        if (!replacement.isEmpty())
+            write("going.jpg", replacement);
+        const QImage large = picture.pixelsFor({ 1200, 900 });
+        QCOMPARE(large.size(), QSize(1200, 900));
+        const QImage full = picture.full();
+        QCOMPARE(full.size(), QSize(1600, 1200));
+        QVERIFY(showsQuadrants(full, { red, green, blue, yellow }));
+    }
+
+    void copiesShareOnePicture()
+    {
+        const Picture first = Picture::load(bigJpeg_, { 449, 385 });
+        const Picture second = first;
+        // The copy's decoding of the whole picture serves the first, too.
+        const QImage full = second.full();
+        QCOMPARE(first.full().constBits(), full.constBits());
+    }
+
+    void wrapsPixelsInMemory()
+    {
+        const QImage banner = quadrants({ 300, 200 });
+        const Picture picture = Picture::fromImage(banner);
+        QCOMPARE(picture.size(), QSize(300, 200));
+        QCOMPARE(picture.full(), banner);
+        QCOMPARE(picture.pixelsFor({ 150, 100 }).size(), QSize(150, 100));
+        QCOMPARE(picture.pixelsFor({ 600, 50 }).size(), QSize(600, 50));
+        QVERIFY(Picture::fromImage(QImage()).isNull());
+    }
+
+    void emptyPictureHasNothing()
+    {
+        const Picture none;
+        QVERIFY(none.isNull());
+        QVERIFY(none.size().isEmpty());
+        QVERIFY(none.pixelsFor({ 10, 10 }).isNull());
+        QVERIFY(none.full().isNull());
+    }
+
+    // Every format cut short and with flipped bytes: a clear failure or a usable picture.
+    void survivesDamagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QList<QPair<const char*, QString>> samples {
+            { "BMP 24-bit", bmp24_ },
+            { "BMP RLE8", fixture("bmp-rle8-127x64.bmp") },
+            { "BMP RLE4", fixture("bmp-rle4-127x64.bmp") },
+            { "GIF", fixture("gif-animated-100x50.gif") },
+            { "JPEG baseline", jpeg_ },
+            { "JPEG progressive", fixture("jpeg-progressive-32x32.jpg") },
+            { "ICO", ico_ },
+            { "ICO multi-size", fixture("ico-16-32-48-smallest-first.ico") },
+            { "CUR", fixture("cur-32x32.cur") },
+        };
+        QRandomGenerator random(20240101);
+        for (const auto& [name, path] : samples) {
+            const QByteArray whole = readAll(path);
+            const qsizetype n = whole.size();
+            for (const qsizetype length : { qsizetype(1), qsizetype(2), qsizetype(6), qsizetype(14),
+                     qsizetype(30), qsizetype(60), n / 4, n / 2, n - 1 })
+                QTest::addRow("%s cut to %lld bytes", name, qlonglong(length))
+                    << whole.left(length);
+            for (const int flips : { 1, 4, 16, 64 }) {
+                for (int round = 0; round < 3; ++round) {
+                    QByteArray damaged = whole;
+                    for (int i = 0; i < flips; ++i)
+                        damaged[random.bounded(int(n))] ^= char(1 + random.bounded(255));
+                    QTest::addRow("%s, %d bytes flipped (%d)", name, flips, round) << damaged;
+                }
+            }
+        }
+    }
+
+    void survivesDamagedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = write("damaged", bytes);
+        try {
+            const Picture picture = Picture::load(path, { 449, 385 });
+            const QSize size = picture.size();
+            QVERIFY(!size.isEmpty());
+            QVERIFY(qint64(size.width()) * size.height() <= forms::maxPicturePixels);
+            QVERIFY(!picture.pixelsFor(size.boundedTo({ 449, 385 })).isNull());
+            QCOMPARE(picture.full().size(), size);
+        } catch (const forms::Error&) {
+            // A clear failure is the other good outcome.
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPicture)
+#include "tst_picture.moc"
