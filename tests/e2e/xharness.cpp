@@ -176,7 +176,7 @@ std::unique_ptr<XProgram> XSession::launch(
     return std::make_unique<XProgram>(std::move(process));
 }
 
-std::optional<QString> XSession::runTool(
+XSession::ToolRun XSession::run(
     const QString& program, const QStringList& arguments, int timeoutMs) const
 {
     QProcess tool;
@@ -188,21 +188,41 @@ std::optional<QString> XSession::runTool(
     if (!tool.waitForFinished(timeoutMs)) {
         tool.kill();
         tool.waitForFinished(stopMs);
-        return std::nullopt;
+        return {};
     }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    if (tool.exitStatus() != QProcess::NormalExit)
+        return {};
+    return { tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
+        QString::fromUtf8(tool.readAllStandardError()) };
+}
+
+std::optional<QString> XSession::runTool(
+    const QString& program, const QStringList& arguments, int timeoutMs) const
+{
+    ToolRun result = run(program, arguments, timeoutMs);
+    if (result.exitCode != 0)
         return std::nullopt;
-    return QString::fromUtf8(tool.readAllStandardOutput());
+    return std::move(result.output);
 }
 
 std::vector<XWindowId> XSession::windows(qint64 pid, const QString& nameRegex) const
 {
-    // --all: xdotool's default is to match on the pid OR the name. It ends with status 1 when
-    // nothing matches: that is an empty list.
-    const auto found = runTool("xdotool",
-        { "search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", nameRegex });
+    // --all: xdotool's default is to match on the pid OR the name. It ends with status 1 and
+    // says nothing when nothing matches; when a window vanishes while it walks the tree it
+    // dies of an X error instead, and is asked again.
+    const QStringList arguments { "search", "--all", "--onlyvisible", "--pid", QString::number(pid),
+        "--name", nameRegex };
+    ToolRun found;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        found = run("xdotool", arguments, 10000);
+        if (found.exitCode == 0 || (found.exitCode == 1 && found.errors.isEmpty()))
+            break;
+        QThread::msleep(pollMs);
+    }
     std::vector<XWindowId> ids;
-    for (const QString& line : found.value_or(QString()).split('\n', Qt::SkipEmptyParts)) {
+    if (found.exitCode != 0)
+        return ids;
+    for (const QString& line : found.output.split('\n', Qt::SkipEmptyParts)) {
         bool ok = false;
         const XWindowId id = line.trimmed().toULongLong(&ok);
         if (ok)

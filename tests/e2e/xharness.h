@@ -88,6 +88,14 @@ public:
         const QString& program, const QStringList& arguments, int timeoutMs = 10000) const;
 
 private:
+    // One run of a tool: exit code (-1 when it crashed or timed out) and its output.
+    struct ToolRun
+    {
+        int exitCode = -1;
+        QString output;
+        QString errors;
+    };
+    ToolRun run(const QString& program, const QStringList& arguments, int timeoutMs) const;
     QString waitForWindowManager(int timeoutMs);
 
     QTemporaryDir dir_;
