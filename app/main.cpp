@@ -1,11 +1,12 @@
+#include "app/Form1.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Lumora Viewer ");
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName("lumora-viewer");
+    Form1 window;
+    window.show();
+    return QApplication::exec();
 }

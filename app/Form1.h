@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "app/forms/picture.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QScrollBar;
+class Form8;
+
+namespace forms {
+class DirListBox;
+class DriveListBox;
+class DropDownList;
+class FileListBox;
+class ImageControl;
+class PictureBox;
+class Timer;
+} // namespace forms
+
+// The main window: the hub of the program. Every control, menu item, window-level variable
+// and handler is declared here, grouped by subsystem; each group is defined in the source
+// file named in its heading.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Creating the window runs its start-up.
+    Form1();
+    ~Form1() override;
+
+    // ---- Start-up and shutdown: app/form1_startup.cpp -------------------------------------
+    void Form_Load();
+    void exitmenu_Click();
+    void Form_Terminate();
+
+    // ---- Layout and wiring: app/form1_layout.cpp -------------------------------------------
+private:
+    void createControls();
+    void createMenus();
+    void wireHandlers();
+
+    // ---- Fitting the picture into the pane: app/form1_fit.cpp ------------------------------
+public:
+    void Form_Resize(); // the scroll fit
+    void Form_Resize2(); // the auto-fit
+
+    // ---- Folder browser: browse/form1_browse.cpp -------------------------------------------
+    void Dir1_Change();
+    void Drive1_Change();
+    void Combo1_Click();
+    void Combo1_Change();
+    void refresh1_Click();
+    void goto1_Click();
+
+    // ---- Picture display: browse/form1_display.cpp -----------------------------------------
+    void File1_Click();
+
+    // ---- View modes and scrolling: browse/form1_viewmodes.cpp ------------------------------
+    void St1_Click();
+    void auto1_Click();
+    void Act1_Click();
+    void Image4_Click();
+    void Image1_Click();
+    void Picture5_Click();
+    void HScroll1_Change();
+    void VScroll1_Change();
+
+    // ---- Full-screen single view: browse/form1_fullscreen.cpp ------------------------------
+    void File1_DblClick();
+    void fullscreen1_Click();
+
+    // ---- System tray: desktop/form1_tray.cpp -----------------------------------------------
+    void systray_Click();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+public:
+    // ---- Controls (placed in twips, 15 to the pixel) ---------------------------------------
+    forms::ImageControl* Image4 = nullptr; // product-name banner; a click cycles the view mode
+    forms::DriveListBox* Drive1 = nullptr;
+    forms::DirListBox* Dir1 = nullptr;
+    forms::DropDownList* Combo1 = nullptr; // picture-type filter
+    forms::FileListBox* File1 = nullptr; // picture files of the folder
+    forms::FileListBox* File2 = nullptr; // hidden: the slideshow playlist
+    forms::FileListBox* File3 = nullptr; // hidden: the PicFolder destination list
+    QFrame* Frame1 = nullptr; // file information
+    QLabel* Label4 = nullptr; // "Size:"
+    QLabel* Label5 = nullptr; // "Date:"
+    QLabel* Label6 = nullptr; // "Pic's Size:"
+    QLabel* Label7 = nullptr; // size on disk; empty means no picture file is shown
+    QLabel* Label8 = nullptr; // file date
+    QLabel* Label9 = nullptr; // picture size in pixels
+    QLabel* Label10 = nullptr; // "[Stretched Size]"
+    forms::PictureBox* Picture5 = nullptr; // the picture pane
+    forms::ImageControl* Image1 = nullptr; // the picture on show
+    QScrollBar* HScroll1 = nullptr;
+    QScrollBar* VScroll1 = nullptr;
+    // Hidden holders of the banners: wait, select, finished, error.
+    forms::Picture Picture1, Picture2, Picture3, Picture4;
+    QLabel* Label1 = nullptr; // hidden: the filter entry restored after a failure
+    QLabel* Label3 = nullptr; // hidden: full path of the picture file on show
+    QLabel* Label11 = nullptr; // hidden: slideshow interval in milliseconds
+    QLabel* Label12 = nullptr; // hidden: path of the last window-mode slide
+    QLabel* Label13 = nullptr; // hidden: name of the last window-mode slide
+    forms::Timer* Timer1 = nullptr; // window-mode slideshow
+    forms::Timer* Timer2 = nullptr; // full-screen slideshow
+
+    // ---- Menu bar, in order -----------------------------------------------------------------
+    QMenu* filemenu = nullptr;
+    QMenu* Copyto = nullptr;
+    QAction* clip1 = nullptr;
+    QMenu* copy1 = nullptr;
+    QAction* selectfolder = nullptr;
+    QAction* Copyline = nullptr;
+    QAction *temp1 = nullptr, *home1 = nullptr, *work1 = nullptr, *per1 = nullptr,
+            *future1 = nullptr;
+    QAction* view2 = nullptr;
+    QAction* line4 = nullptr;
+    QAction* run1 = nullptr;
+    QAction* delete_ = nullptr; // "Delete File..." (the name `delete` is taken by C++)
+    QAction* line8 = nullptr;
+    QAction* exitmenu = nullptr;
+    QMenu* optionmenu = nullptr;
+    QAction* fullscreen1 = nullptr;
+    QAction* line = nullptr;
+    QAction* St1 = nullptr;
+    QAction* auto1 = nullptr;
+    QAction* Act1 = nullptr;
+    QAction* line2 = nullptr;
+    QAction* fullscreen = nullptr;
+    QAction* viewmenu = nullptr;
+    QAction* line3 = nullptr;
+    QMenu* wallpp = nullptr;
+    QAction *Tile1 = nullptr, *Center1 = nullptr, *Stretch12 = nullptr;
+    QMenu* option2 = nullptr;
+    QAction* go1 = nullptr;
+    QMenu* FolderOp = nullptr;
+    QAction* refresh1 = nullptr;
+    QAction* LoadF = nullptr;
+    QAction* goto1 = nullptr;
+    QAction* line56 = nullptr;
+    QAction* systray = nullptr;
+    QAction* option = nullptr;
+    QMenu* help1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* webline = nullptr;
+    QAction* ontheweb = nullptr;
+    // Shown only by the window-mode slideshow.
+    QAction* pause1 = nullptr;
+    QAction* play1 = nullptr;
+    QMenu* copyf = nullptr;
+    QAction *temp2 = nullptr, *home2 = nullptr, *work2 = nullptr, *per2 = nullptr,
+            *future2 = nullptr;
+    QMenu* speed3 = nullptr;
+    QAction *Fastest1 = nullptr, *Fast1 = nullptr, *Medium1 = nullptr, *Slow1 = nullptr,
+            *Slowest1 = nullptr;
+    QAction* Tray1 = nullptr;
+    QAction* stop1 = nullptr;
+
+    // ---- Window-level variables -------------------------------------------------------------
+    float ScrollStepX = 0; // pixels of picture movement per unit of HScroll1
+    float ScrollStepY = 0; // pixels per unit of VScroll1
+    int SlideCount = 0; // slideshow counters
+    int SlidePos = 0;
+
+private:
+    bool loaded_ = false; // the resize handler runs once start-up has filled the window
+    int refreshRecoveries_ = 0; // folder-refresh recoveries running
+    int driveRecoveries_ = 0; // drive-change recoveries running
+    QPointer<Form8> form8_; // the full-screen view while it is open
+};

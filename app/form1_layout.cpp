@@ -1,0 +1,255 @@
+// The main window's controls, placed in twips, and its menu bar.
+#include "app/Form1.h"
+
+#include "app/banners.h"
+#include "app/forms/dir_list.h"
+#include "app/forms/drive_list.h"
+#include "app/forms/drop_down.h"
+#include "app/forms/event_guard.h"
+#include "app/forms/file_list.h"
+#include "app/forms/image_control.h"
+#include "app/forms/picture_box.h"
+#include "app/forms/screen.h"
+#include "app/forms/timer.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <cmath>
+
+namespace {
+
+// A place given in twips, in pixels.
+QRect twips(int left, int top, int width, int height)
+{
+    const auto px
+        = [](int t) { return static_cast<int>(std::lround(t / double(forms::twipsPerPixel))); };
+    return { px(left), px(top), px(width), px(height) };
+}
+
+template <typename W> W* place(W* widget, QRect where)
+{
+    widget->setGeometry(where);
+    return widget;
+}
+
+QLabel* hiddenLabel(QWidget* parent, const QString& caption = {})
+{
+    auto* label = new QLabel(caption, parent);
+    label->hide();
+    return label;
+}
+
+void lightGrey(QWidget* list)
+{
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, QColor(224, 224, 224));
+    palette.setColor(QPalette::Button, QColor(224, 224, 224));
+    list->setPalette(palette);
+}
+
+QScrollBar* scrollBar(Qt::Orientation orientation, QWidget* parent, QRect where)
+{
+    auto* bar = place(new QScrollBar(orientation, parent), where);
+    bar->setRange(0, 32767);
+    bar->setSingleStep(1);
+    bar->setPageStep(32700);
+    bar->setTracking(false); // the picture moves when the box is released, not while dragged
+    bar->hide();
+    return bar;
+}
+
+} // namespace
+
+void Form1::createControls()
+{
+    setWindowTitle("Lumora Viewer ");
+    // Sizable, with a minimise button and no maximise button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    client->setMinimumSize(0, 0);
+
+    Image4 = place(new forms::ImageControl(client), twips(0, 0, 2415, 375));
+    Image4->setStretch(true);
+    Image4->place(0, 0, 161, 25);
+    Image4->setPicture(forms::Picture::fromImage(bannerImage(Banner::ProductName)));
+    Image4->setCursor(Qt::PointingHandCursor);
+
+    Drive1 = place(new forms::DriveListBox(client), twips(0, 360, 2415, 315));
+    Dir1 = place(new forms::DirListBox(client), twips(0, 720, 2415, 1890));
+    Combo1 = place(new forms::DropDownList(client), twips(0, 2640, 2415, 315));
+    Combo1->addItems(
+        { "ALL Readable Format", "*.bmp;*.gif;*.jpg;*.ico;*.cur", "*.Rle;*.Dib;*.Wmf;*.Emf",
+            "*.bmp;*.gif;*.jpg", "*.ico;*.cur", "*.bmp", "*.jpg", "*.gif", "*.ico", "*.cur" });
+    {
+        // No entry is chosen until start-up chooses one.
+        const QSignalBlocker block(Combo1);
+        Combo1->setCurrentIndex(-1);
+    }
+    File1 = place(new forms::FileListBox(client), twips(0, 3000, 2415, 2040));
+    File2 = place(new forms::FileListBox(client), twips(0, 3000, 2415, 2040));
+    File2->setMultiSelect(true);
+    File2->hide();
+    File3 = place(new forms::FileListBox(client), twips(0, 3000, 2415, 2040));
+    File3->hide();
+    for (QWidget* list : { static_cast<QWidget*>(Drive1), static_cast<QWidget*>(Dir1),
+             static_cast<QWidget*>(Combo1), static_cast<QWidget*>(File1) })
+        lightGrey(list);
+
+    Frame1 = place(new QFrame(client), twips(0, 5040, 2415, 1095));
+    Frame1->setFrameShape(QFrame::Box);
+    Frame1->setFrameShadow(QFrame::Sunken);
+    Frame1->setToolTip("File's Information");
+    Label4 = place(new QLabel("Size:", Frame1), twips(120, 240, 480, 195));
+    Label5 = place(new QLabel("Date:", Frame1), twips(120, 480, 480, 195));
+    Label6 = place(new QLabel("Pic's Size:", Frame1), twips(120, 720, 840, 195));
+    Label7 = place(new QLabel(Frame1), twips(600, 240, 1365, 195));
+    Label8 = place(new QLabel(Frame1), twips(600, 480, 1365, 195));
+    Label9 = place(new QLabel(Frame1), twips(960, 720, 1215, 255));
+    Label10 = place(new QLabel("[Stretched Size]", Frame1), twips(960, 720, 1215, 255));
+    Label10->hide();
+    for (QLabel* label : { Label4, Label5, Label6, Label7, Label8, Label9, Label10 }) {
+        QFont small = label->font();
+        small.setPixelSize(10);
+        label->setFont(small);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    Picture5 = place(new forms::PictureBox(client), twips(2400, 0, 6855, 5895));
+    Picture5->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Picture5->setLineWidth(2);
+    Image1 = new forms::ImageControl(Picture5->inner());
+    Image1->place(0, 0, 449, 385);
+    HScroll1 = scrollBar(Qt::Horizontal, client, twips(2400, 5880, 6855, 233));
+    VScroll1 = scrollBar(Qt::Vertical, client, twips(9240, 0, 233, 5895));
+
+    Picture1 = forms::Picture::fromImage(bannerImage(Banner::Wait));
+    Picture2 = forms::Picture::fromImage(bannerImage(Banner::Select));
+    Picture3 = forms::Picture::fromImage(bannerImage(Banner::Finished));
+    Picture4 = forms::Picture::fromImage(bannerImage(Banner::Error));
+
+    Label1 = hiddenLabel(client, "ALL Readable Format");
+    Label3 = hiddenLabel(client);
+    Label11 = hiddenLabel(client, "1500");
+    Label12 = hiddenLabel(client);
+    Label13 = hiddenLabel(client);
+    Timer1 = new forms::Timer(this);
+    Timer2 = new forms::Timer(this);
+    Timer2->setEnabled(true); // interval 0 until a slideshow sets one: no tick
+}
+
+void Form1::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    const auto item = [](QMenu* menu, const QString& caption, const QKeySequence& keys = {}) {
+        QAction* action = menu->addAction(caption);
+        action->setShortcut(keys);
+        return action;
+    };
+
+    filemenu = bar->addMenu("&File");
+    Copyto = filemenu->addMenu("Copy Pic To ...");
+    clip1 = item(Copyto, "ClipBoard..");
+    copy1 = filemenu->addMenu("Copy File To  ...");
+    selectfolder = item(copy1, "Select Folder...");
+    Copyline = copy1->addSeparator();
+    temp1 = item(copy1, "Temp ");
+    home1 = item(copy1, "HomePage ");
+    work1 = item(copy1, "For Work");
+    per1 = item(copy1, "Personal ");
+    future1 = item(copy1, "Future Use ");
+    view2 = item(filemenu, "Paste To View...", QKeySequence("Ctrl+P"));
+    line4 = filemenu->addSeparator();
+    run1 = item(filemenu, "Edit Image...", QKeySequence("Ctrl+E"));
+    delete_ = item(filemenu, "Delete File...", QKeySequence("Ctrl+D"));
+    line8 = filemenu->addSeparator();
+    exitmenu = item(filemenu, "Exit");
+
+    optionmenu = bar->addMenu("&View");
+    fullscreen1 = item(optionmenu, "Full Screen View...", QKeySequence("Ctrl+F"));
+    line = optionmenu->addSeparator();
+    St1 = item(optionmenu, "Stretched Size");
+    auto1 = item(optionmenu, "Auto-Fit Size");
+    Act1 = item(optionmenu, "Actual Size");
+    for (QAction* mode : { St1, auto1, Act1 }) {
+        mode->setCheckable(true);
+        mode->setChecked(true); // as designed; start-up leaves only "Auto-Fit Size" checked
+    }
+    line2 = optionmenu->addSeparator();
+    fullscreen = item(optionmenu, "Full Screen SlideShow...", QKeySequence("F2"));
+    viewmenu = item(optionmenu, "Win Mode SlideShow...", QKeySequence("F3"));
+    line3 = optionmenu->addSeparator();
+    wallpp = optionmenu->addMenu("Set As Wallpaper...");
+    Tile1 = item(wallpp, "Tile...");
+    Center1 = item(wallpp, "Center...");
+    Stretch12 = item(wallpp, "Stretch...");
+
+    option2 = bar->addMenu("&Option");
+    go1 = item(option2, "Creat/View PicFolder...", QKeySequence("Ctrl+C"));
+    FolderOp = option2->addMenu("Selected Folder...");
+    refresh1 = item(FolderOp, "Refresh Folder...", QKeySequence("Ctrl+R"));
+    LoadF = item(FolderOp, "Open Folder in Windows...", QKeySequence("Ctrl+O"));
+    goto1 = item(FolderOp, "Jump to \"Default Folder\"", QKeySequence("Ctrl+J"));
+    line56 = option2->addSeparator();
+    systray = item(option2, "Minimize to SysTray...", QKeySequence("Ctrl+M"));
+    option = item(option2, "Properties...", QKeySequence("Ctrl+S"));
+
+    help1 = bar->addMenu("&Help");
+    About1 = item(help1, "About...");
+    webline = help1->addSeparator();
+    ontheweb = item(help1, "LMR On the Web...");
+
+    // The window-mode slideshow's own menus, hidden until it runs.
+    pause1 = bar->addAction("&Pause");
+    play1 = bar->addAction("&Resume");
+    copyf = bar->addMenu("C&opy -> PicFolder");
+    temp2 = item(copyf, "Temp");
+    home2 = item(copyf, "HomePage");
+    work2 = item(copyf, "For Work");
+    per2 = item(copyf, "Personal");
+    future2 = item(copyf, "Future Use");
+    speed3 = bar->addMenu("S&peed..");
+    Fastest1 = item(speed3, "Fastest");
+    Fast1 = item(speed3, "Fast");
+    Medium1 = item(speed3, "Medium");
+    Slow1 = item(speed3, "Slow");
+    Slowest1 = item(speed3, "Slowest");
+    Tray1 = bar->addAction("SysTr&ay...");
+    stop1 = bar->addAction("&Cancel");
+    for (QAction* top : { pause1, play1, copyf->menuAction(), speed3->menuAction(), Tray1, stop1 })
+        top->setVisible(false);
+
+    // Client area 9480 x 6135 twips below the menu bar.
+    resize(632, 409 + bar->sizeHint().height());
+}
+
+void Form1::wireHandlers()
+{
+    const auto on = [this](QAction* action, void (Form1::*handler)()) {
+        connect(action, &QAction::triggered, this,
+            [this, handler] { forms::runEvent([&] { (this->*handler)(); }); });
+    };
+    on(exitmenu, &Form1::exitmenu_Click);
+    on(fullscreen1, &Form1::fullscreen1_Click);
+    on(St1, &Form1::St1_Click);
+    on(auto1, &Form1::auto1_Click);
+    on(Act1, &Form1::Act1_Click);
+    on(refresh1, &Form1::refresh1_Click);
+    on(goto1, &Form1::goto1_Click);
+    on(systray, &Form1::systray_Click);
+
+    Drive1->onChange = [this] { Drive1_Change(); };
+    Dir1->onChange = [this] { Dir1_Change(); };
+    Combo1->onClick = [this] { Combo1_Click(); };
+    File1->onClick = [this] { File1_Click(); };
+    File1->onDblClick = [this] { File1_DblClick(); };
+    Image4->onClick = [this] { Image4_Click(); };
+    Image1->onClick = [this] { Image1_Click(); };
+    Picture5->onClick = [this] { Picture5_Click(); };
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    connect(VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
+}

@@ -1,0 +1,122 @@
+// The main window's start-up, the "Exit" command and the end of the window.
+#include "app/Form1.h"
+
+#include "app/forms/dir_list.h"
+#include "app/forms/drive_list.h"
+#include "app/forms/drop_down.h"
+#include "app/forms/error.h"
+#include "app/forms/file_list.h"
+#include "app/forms/messages.h"
+#include "app/forms/program.h"
+#include "app/forms/services.h"
+#include "app/settings/Registry.h"
+#include "browse/Form8.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+
+namespace {
+
+QString setting(const char* name)
+{
+    return Registry::ReadRegString(Registry::HKEY_CURRENT_USER, Registry::settingsKey, name);
+}
+
+} // namespace
+
+Form1::Form1()
+{
+    createControls();
+    createMenus();
+    wireHandlers();
+    Form_Load();
+    loaded_ = true;
+}
+
+Form1::~Form1()
+{
+    delete form8_;
+    Form_Terminate();
+}
+
+void Form1::Form_Load()
+{
+    // 1. A second copy is refused.
+    if (forms::services().program().previousInstance()) {
+        forms::MsgBox(
+            "The program is already running!", forms::MsgIcon::None, forms::applicationTitle);
+        forms::services().program().end();
+        return;
+    }
+
+    // 3. The filter starts at the full picture pattern.
+    Combo1->setText("ALL Readable Format");
+
+    // 5 to 12, which the start-up trap runs again after a failure.
+    const auto remainingSteps = [this] {
+        const QString speed = setting("Speed");
+        Label11->setText(speed.isEmpty() ? QStringLiteral("1500") : speed);
+        if (setting("TrayIcon") == "1")
+            systray_Click();
+        Drive1->setDrive(Dir1->path());
+        Dir1_Change();
+        Combo1_Change();
+        auto1_Click();
+        Form_Resize();
+        // 12. The one further listing option: names in natural order.
+        for (forms::FileListBox* list : { File1, File2, File3 })
+            list->setNaturalOrder(true);
+    };
+
+    // 4. The default folder, with the start-up trap armed only when one is stored.
+    const QString autoJump = setting("AutoJump");
+    if (autoJump.isEmpty()) {
+        goto1->setEnabled(false);
+        remainingSteps();
+        return;
+    }
+    try {
+        try {
+            goto1->setEnabled(true);
+            Dir1->setPath(autoJump);
+        } catch (const forms::Error&) {
+            // The stored folder is gone or its drive is not ready: on to drive C:.
+        }
+        Drive1->setDrive("C:");
+        remainingSteps();
+    } catch (const forms::Error&) {
+        // The trap covers one failure; a second one is reported and start-up ends there.
+        try {
+            Drive1->setDrive("C:");
+            remainingSteps();
+        } catch (const forms::Error& again) {
+            forms::MsgBox(again.message(), forms::MsgIcon::Critical);
+        }
+    }
+}
+
+void Form1::exitmenu_Click()
+{
+    // Ends at once: no further handler runs, the end of the window included.
+    forms::services().program().end();
+}
+
+void Form1::Form_Terminate()
+{
+    // Removes the tray icon; harmless when none is shown. The tray code owns the icon.
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (loaded_)
+        Form_Resize();
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (loaded_ && event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QListWidget>
+#include <functional>
+
+namespace forms {
+
+// The folder list: the folder's ancestors from the root down, then its sub-folders. A single
+// click highlights an entry, a double click (or Return) opens it. Assigning a path opens it;
+// a real change runs the change handler inside the assignment.
+class DirListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit DirListBox(QWidget* parent = nullptr);
+
+    QString path() const { return path_; }
+    // Opens `folder`. Throws forms::Error when it is missing or cannot be listed.
+    void setPath(const QString& folder);
+    // Opens the working folder of the drive whose text is given. Throws forms::Error when
+    // the drive is not ready.
+    void openDrive(const QString& driveText);
+    // Lists the folder again. Throws forms::Error when it can no longer be listed.
+    void refresh();
+
+    std::function<void()> onChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void open(const QString& folder);
+    void fill(const QStringList& subFolders);
+    void openEntry(QListWidgetItem* item);
+
+    QString path_;
+};
+
+} // namespace forms

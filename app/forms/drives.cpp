@@ -1,0 +1,156 @@
+#include "app/forms/drives.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <dirent.h>
+
+namespace forms {
+
+QString decodeMountField(const QString& field)
+{
+    // The mount table writes blanks, tabs, newlines and backslashes as \ooo octal escapes.
+    const QByteArray in = field.toUtf8();
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        bool ok = false;
+        const int code = in[i] == '\\' && i + 3 < in.size() ? in.mid(i + 1, 3).toInt(&ok, 8) : 0;
+        if (ok && code < 256 && in.mid(i + 1, 3).size() == 3) {
+            out.append(static_cast<char>(code));
+            i += 3;
+        } else {
+            out.append(in[i]);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+bool isBrowsableMountPoint(const QString& mountPoint)
+{
+    return mountPoint == "/" || mountPoint == "/home" || mountPoint.startsWith("/media/")
+        || mountPoint.startsWith("/run/media/") || mountPoint.startsWith("/mnt/");
+}
+
+namespace {
+
+// Labels of the file systems, from the udev links /dev/disk/by-label/NAME -> device.
+QHash<QString, QString> labelsByDevice()
+{
+    QHash<QString, QString> labels;
+    QDirIterator it("/dev/disk/by-label", QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo link(it.next());
+        QString name = link.fileName();
+        name.replace("\\x20", " ");
+        labels.insert(link.canonicalFilePath(), name);
+    }
+    return labels;
+}
+
+} // namespace
+
+DriveTable::DriveTable(QString mountTable)
+    : mountTable_(std::move(mountTable))
+{ }
+
+QList<Drive> DriveTable::drives() const
+{
+    QList<Drive> result { Drive { "/", {} } };
+    QFile table(mountTable_);
+    if (table.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QHash<QString, QString> labels = labelsByDevice();
+        // Bounded: a mount table is small; anything past 1 MB is not one.
+        const QList<QByteArray> lines = table.read(1 << 20).split('\n');
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 2)
+                continue;
+            const QString mountPoint = decodeMountField(QString::fromUtf8(fields[1]));
+            if (!isBrowsableMountPoint(mountPoint))
+                continue;
+            const QString device
+                = QFileInfo(decodeMountField(QString::fromUtf8(fields[0]))).canonicalFilePath();
+            Drive drive { mountPoint, labels.value(device) };
+            const auto same = std::find(result.begin(), result.end(), drive);
+            if (same == result.end())
+                result.append(drive);
+            else if (!drive.label.isEmpty())
+                same->label = drive.label;
+        }
+    }
+    std::sort(result.begin(), result.end(),
+        [](const Drive& a, const Drive& b) { return a.mountPoint < b.mountPoint; });
+    return result;
+}
+
+namespace {
+
+bool holds(const QString& mountPoint, const QString& path)
+{
+    return mountPoint == "/" || path == mountPoint || path.startsWith(mountPoint + '/');
+}
+
+} // namespace
+
+Drive DriveTable::driveOf(const QString& pathOrDrive) const
+{
+    const QList<Drive> all = drives();
+    if (pathOrDrive.compare("C:", Qt::CaseInsensitive) == 0)
+        return homeDrive();
+    for (const Drive& d : all)
+        if (d.text() == pathOrDrive)
+            return d;
+    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(pathOrDrive));
+    Drive best = all.front();
+    for (const Drive& d : all)
+        if (holds(d.mountPoint, path) && d.mountPoint.size() > best.mountPoint.size())
+            best = d;
+    return best;
+}
+
+Drive DriveTable::homeDrive() const
+{
+    return driveOf(QDir::homePath());
+}
+
+bool DriveTable::isReady(const Drive& drive) const
+{
+    DIR* dir = ::opendir(QFile::encodeName(drive.mountPoint).constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
+}
+
+QString DriveTable::workingFolder(const Drive& drive) const
+{
+    const auto known = workingFolders_.constFind(drive.mountPoint);
+    if (known != workingFolders_.cend() && QFileInfo(*known).isDir())
+        return *known;
+    // Where a drive starts: the process's folder on its own drive, the home folder on the
+    // home drive, the mount point elsewhere (and wherever a folder has vanished).
+    const QString current = QDir::currentPath();
+    if (QFileInfo(current).isDir() && driveOf(current) == drive)
+        return current;
+    if (homeDrive() == drive && QFileInfo(QDir::homePath()).isDir())
+        return QDir::homePath();
+    return drive.mountPoint;
+}
+
+void DriveTable::setWorkingFolder(const QString& folder)
+{
+    const Drive drive = driveOf(folder);
+    const bool onWorkingDrive = driveOf(QDir::currentPath()) == drive;
+    workingFolders_.insert(drive.mountPoint, folder);
+    if (onWorkingDrive)
+        QDir::setCurrent(folder);
+}
+
+void DriveTable::setWorkingDrive(const Drive& drive)
+{
+    QDir::setCurrent(workingFolder(drive));
+}
+
+} // namespace forms

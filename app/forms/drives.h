@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace forms {
+
+// A mounted file system a person browses; plays the role of a drive.
+struct Drive
+{
+    QString mountPoint; // "/", "/media/usb", ...
+    QString label; // the file system's label, or empty
+
+    // The text a drive list shows: the mount point, with the label when there is one.
+    QString text() const { return label.isEmpty() ? mountPoint : mountPoint + " [" + label + "]"; }
+    bool operator==(const Drive& other) const { return mountPoint == other.mountPoint; }
+};
+
+// The drives, read from a mount table, with the working folder of each and the process's
+// working drive. The drive holding the home folder plays drive "C:".
+class DriveTable
+{
+public:
+    explicit DriveTable(QString mountTable = QStringLiteral("/proc/self/mounts"));
+    virtual ~DriveTable() = default;
+
+    // The drives in mount-point order, read from the table now.
+    QList<Drive> drives() const;
+    Drive homeDrive() const;
+    // The drive that `pathOrDrive` names: a drive's text, "C:" (the home folder's drive), or
+    // any path (the drive whose mount point holds it).
+    Drive driveOf(const QString& pathOrDrive) const;
+    // A drive whose mount point cannot be listed is not ready.
+    bool isReady(const Drive& drive) const;
+
+    // The folder last made current on the drive, or where it starts.
+    QString workingFolder(const Drive& drive) const;
+    // Makes `folder` the working folder of its drive; of the process too when that drive is
+    // the working drive.
+    void setWorkingFolder(const QString& folder);
+    // Makes the drive the working drive: the process's working folder becomes its working folder.
+    void setWorkingDrive(const Drive& drive);
+
+private:
+    QString mountTable_;
+    QHash<QString, QString> workingFolders_; // mount point -> folder
+};
+
+// Helpers of the mount table format, exposed for tests.
+QString decodeMountField(const QString& field);
+bool isBrowsableMountPoint(const QString& mountPoint);
+
+} // namespace forms

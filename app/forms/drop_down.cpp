@@ -1,0 +1,32 @@
+#include "app/forms/drop_down.h"
+
+#include "app/forms/error.h"
+#include "app/forms/event_guard.h"
+
+#include <QSignalBlocker>
+
+namespace forms {
+
+DropDownList::DropDownList(QWidget* parent)
+    : QComboBox(parent)
+{
+    setEditable(false);
+    connect(this, &QComboBox::activated, this, [this](int) { runEvent(onClick); });
+}
+
+void DropDownList::setText(const QString& text)
+{
+    const int index = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index < 0)
+        throw Error("'Text' property is read-only");
+    if (index == currentIndex())
+        return;
+    {
+        const QSignalBlocker block(this);
+        setCurrentIndex(index);
+    }
+    if (onClick)
+        onClick();
+}
+
+} // namespace forms

@@ -1,0 +1,162 @@
+#include "app/forms/file_list.h"
+
+#include "app/forms/error.h"
+#include "app/forms/event_guard.h"
+#include "app/forms/name_match.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <utility>
+
+namespace forms {
+
+QStringList listFiles(const QString& folder, const QString& pattern, bool naturalOrder)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists() || !dir.isReadable())
+        throw Error("Path not found");
+    // "*.*" is every file, as on the platform the lists come from.
+    const bool all = pattern == "*.*" || pattern == "*";
+    const NamePattern match(pattern);
+    QStringList names;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (all || match.matches(name))
+            names.append(name);
+    }
+    if (naturalOrder)
+        std::sort(names.begin(), names.end(), naturalLess);
+    else
+        std::sort(names.begin(), names.end());
+    return names;
+}
+
+FileListBox::FileListBox(QWidget* parent)
+    : QListView(parent)
+    , path_(QDir::currentPath())
+{
+    setModel(&model_);
+    setUniformItemSizes(true);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    try {
+        refresh();
+    } catch (const Error&) {
+        // The working folder vanished before start: the list stays empty until it changes.
+    }
+}
+
+void FileListBox::read(const QString& folder, const QString& pattern)
+{
+    names_ = listFiles(folder, pattern, naturalOrder_);
+    model_.setStringList(names_);
+    clearSelection();
+    setCurrentIndex({});
+}
+
+void FileListBox::setPath(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    if (clean == path_.get())
+        return;
+    read(clean, pattern_.get()); // fails before the path changes
+    path_.set(clean);
+}
+
+void FileListBox::setPattern(const QString& pattern)
+{
+    if (pattern == pattern_.get())
+        return;
+    pattern_.set(pattern);
+    read(path_.get(), pattern);
+}
+
+void FileListBox::refresh()
+{
+    try {
+        read(path_.get(), pattern_.get());
+    } catch (const Error&) {
+        // A folder that has vanished lists nothing; assigning a path is what fails.
+        names_.clear();
+        model_.setStringList(names_);
+    }
+}
+
+void FileListBox::setNaturalOrder(bool on)
+{
+    if (on == naturalOrder_)
+        return;
+    naturalOrder_ = on;
+    const QString chosen = fileName();
+    if (naturalOrder_)
+        std::sort(names_.begin(), names_.end(), naturalLess);
+    else
+        std::sort(names_.begin(), names_.end());
+    model_.setStringList(names_);
+    if (!chosen.isEmpty())
+        setCurrentIndex(model_.index(static_cast<int>(names_.indexOf(chosen))));
+}
+
+int FileListBox::listIndex() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+QString FileListBox::fileName() const
+{
+    const int index = listIndex();
+    return index < 0 ? QString() : names_.value(index);
+}
+
+void FileListBox::setMultiSelect(bool on)
+{
+    setSelectionMode(on ? MultiSelection : SingleSelection);
+}
+
+bool FileListBox::selected(int index) const
+{
+    return selectionModel()->isSelected(model_.index(index));
+}
+
+void FileListBox::setSelected(int index, bool on)
+{
+    if (index < 0 || index >= count())
+        return;
+    selectionModel()->select(
+        model_.index(index), on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex before = currentIndex();
+    QListView::keyPressEvent(event);
+    // Moving to another entry with the arrow, Home, End or page keys chooses it: a click.
+    if (currentIndex() != before && listIndex() >= 0)
+        runEvent(onClick);
+}
+
+void FileListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    // The release that ends a double click is no click of its own.
+    if (std::exchange(inDoubleClick_, false))
+        return;
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        runEvent(onClick);
+}
+
+void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    inDoubleClick_ = true;
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        runEvent(onDblClick);
+}
+
+} // namespace forms

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QListView>
+#include <QStringListModel>
+#include <functional>
+
+#include "app/forms/guarded_value.h"
+
+namespace forms {
+
+// The file list: the files of `Path` that match `Pattern`, in natural order. Setting the
+// path or the pattern re-reads it and clears the selection. Choosing an entry by mouse or
+// keyboard is a click.
+class FileListBox : public QListView
+{
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    QString path() const { return path_.get(); }
+    QString pattern() const { return pattern_.get(); }
+    // Both throw forms::Error when the folder cannot be listed.
+    void setPath(const QString& folder);
+    void setPattern(const QString& pattern);
+    // Reads the folder again; one that can no longer be listed lists nothing.
+    void refresh();
+
+    // The selected entry's name ("" when none) and its index (-1 when none).
+    QString fileName() const;
+    int listIndex() const;
+    int count() const { return static_cast<int>(names_.size()); }
+    QString entry(int index) const { return names_.value(index); }
+
+    // Off: names in plain code order. On: in natural order, as a person expects.
+    void setNaturalOrder(bool on);
+
+    // Several entries may be selected at once in multi-select mode.
+    void setMultiSelect(bool on);
+    bool selected(int index) const;
+    void setSelected(int index, bool on);
+
+    std::function<void()> onClick;
+    std::function<void()> onDblClick;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void read(const QString& folder, const QString& pattern);
+
+    GuardedValue<QString> path_;
+    GuardedValue<QString> pattern_ { QStringLiteral("*.*") };
+    QStringList names_;
+    QStringListModel model_;
+    bool inDoubleClick_ = false;
+    bool naturalOrder_ = false;
+};
+
+// The files of `folder` that match `pattern`, in natural or plain order. Throws forms::Error
+// when the folder cannot be listed.
+QStringList listFiles(const QString& folder, const QString& pattern, bool naturalOrder);
+
+} // namespace forms

@@ -1,0 +1,77 @@
+#include "app/forms/image_control.h"
+
+#include "app/forms/event_guard.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace forms {
+
+ImageControl::ImageControl(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ImageControl::setPicture(const Picture& picture)
+{
+    picture_ = picture;
+    scaled_ = {};
+    if (!stretch_) {
+        const QSize natural = picture_.isNull() ? QSize(0, 0) : picture_.size();
+        place(
+            left_, top_, static_cast<float>(natural.width()), static_cast<float>(natural.height()));
+    }
+    update();
+}
+
+void ImageControl::setStretch(bool on)
+{
+    if (on == stretch_)
+        return;
+    stretch_ = on;
+    scaled_ = {};
+    if (!stretch_)
+        setPicture(picture_);
+    update();
+}
+
+void ImageControl::place(float left, float top, float width, float height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    const QRect area(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
+        static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    if (area.size() != size())
+        scaled_ = {};
+    setGeometry(area);
+}
+
+void ImageControl::paintEvent(QPaintEvent* event)
+{
+    if (picture_.isNull() || QWidget::width() <= 0 || QWidget::height() <= 0)
+        return;
+    // Stretched: scaled to the control. Otherwise at its natural size, cut off by the control.
+    const QSize target = stretch_ ? size() : picture_.size();
+    if (scaled_.size() != target) {
+        // Drawn smoothly; the picture decodes only what that size needs.
+        const QImage pixels = picture_.pixelsFor(target);
+        scaled_ = QPixmap::fromImage(pixels.size() == target
+                ? pixels
+                : pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    QPainter painter(this);
+    painter.drawPixmap(event->rect(), scaled_, event->rect());
+}
+
+void ImageControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        runEvent(onClick);
+}
+
+} // namespace forms

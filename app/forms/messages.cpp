@@ -1,0 +1,24 @@
+#include "app/forms/messages.h"
+
+#include "app/forms/services.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace forms {
+
+void MsgBox(const QString& text, MsgIcon icon, const QString& caption)
+{
+    services().messages().show(text, icon, caption.isEmpty() ? applicationTitle : caption);
+}
+
+void DialogMessageService::show(const QString& text, MsgIcon icon, const QString& caption)
+{
+    const auto qtIcon = icon == MsgIcon::Critical ? QMessageBox::Critical
+        : icon == MsgIcon::Question               ? QMessageBox::Question
+                                                  : QMessageBox::NoIcon;
+    QMessageBox box(qtIcon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace forms

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace forms {
+
+// A file list's pattern: wildcards ('*' any run, '?' one character) separated by ";",
+// letters matched without regard to case. A name is listed when any one of them matches.
+class NamePattern
+{
+public:
+    explicit NamePattern(const QString& pattern);
+    bool matches(const QString& name) const;
+
+private:
+    QStringList wildcards_; // case-folded
+};
+
+// Natural order as a person expects it: letter case ignored, runs of digits compared as
+// numbers ("img2" before "img10"); ties broken by the plain text so the order is total.
+bool naturalLess(const QString& a, const QString& b);
+
+} // namespace forms

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSize>
+
+namespace forms {
+
+inline constexpr int twipsPerPixel = 15;
+
+// The screen the program shows its windows on.
+class ScreenService
+{
+public:
+    virtual ~ScreenService() = default;
+    // Width and height in twips.
+    virtual QSize sizeInTwips() const = 0;
+};
+
+// The primary screen's logical size, 15 twips to the pixel.
+class DesktopScreenService : public ScreenService
+{
+public:
+    QSize sizeInTwips() const override;
+};
+
+} // namespace forms

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// A file's path in a folder: the folder, a "/" unless it already ends with one (the root
+// does), then the name.
+inline QString joinPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}

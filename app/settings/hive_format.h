@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The contents of a hive file in memory, and its text form: the registry editor's export
+// format. Keys are named by their full path, root first
+// ("HKEY_CURRENT_USER\Software\Lumora Viewer"); key and value names compare without regard to
+// case, as the registry compares them. Value data are raw bytes, kept exactly.
+
+struct HiveValue
+{
+    QString name; // empty: the key's default value, "@" in the file
+    quint32 type = 0;
+    QByteArray data;
+};
+
+// The largest hive file read or written. Anything larger is not a settings file.
+inline constexpr qsizetype maxHiveFileSize = 16 * 1024 * 1024;
+
+class Hive
+{
+public:
+    // Parses a file: UTF-8 (with or without a byte-order mark) or UTF-16 with a byte-order
+    // mark, LF or CRLF line ends, "\" continuing hex data on the next line. An empty file is
+    // an empty hive. Anything malformed gives no hive at all.
+    static std::optional<Hive> parse(QByteArrayView bytes);
+
+    // The file's text: UTF-8, LF line ends. Parsing it gives back this hive.
+    QByteArray serialize() const;
+
+    // A key exists when it is listed or is the parent of a listed key.
+    bool hasKey(const QString& path) const;
+    // The values of a key (none for a missing key).
+    std::vector<HiveValue> values(const QString& path) const;
+
+    // Adds the key and its missing parents; false when it existed already.
+    bool addKey(const QString& path);
+    // Stores a value, adding its key when missing; false when the same value was there.
+    bool setValue(const QString& keyPath, const HiveValue& value);
+
+    // A full path: non-empty parts separated by backslashes, no control characters.
+    static bool isValidKeyPath(const QString& path);
+    // A value name the file can hold on one line.
+    static bool isValidValueName(const QString& name);
+
+private:
+    struct Key
+    {
+        QString path;
+        std::vector<HiveValue> values;
+        QHash<QString, qsizetype> valueIndex; // case-folded name -> index in values
+    };
+
+    // Index of the listed key with that path, or -1.
+    qsizetype indexOf(const QString& path) const;
+    // Index of the listed key, listing it (parents too) when missing.
+    qsizetype listKey(const QString& path);
+
+    void reindexKeys();
+
+    std::vector<Key> keys_;
+    QHash<QString, qsizetype> keyIndex_; // case-folded path -> index in keys_
+};

@@ -1,0 +1,35 @@
+#include "browse/Form8.h"
+
+#include "app/forms/image_control.h"
+#include "app/forms/picture_box.h"
+
+Form8::Form8()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Form8");
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    resize(9600 / 15, 6975 / 15);
+
+    Picture1 = new forms::PictureBox(this);
+    Picture1->setFrameStyle(QFrame::NoFrame);
+    Picture1->setPalette(black);
+    Picture1->setAutoFillBackground(true);
+    Image1 = new forms::ImageControl(Picture1->inner());
+
+    Image1->onClick = [this] { Image1_Click(); };
+    Picture1->onClick = [this] { Picture1_Click(); };
+}
+
+void Form8::Image1_Click()
+{
+    close();
+}
+
+void Form8::Picture1_Click()
+{
+    close();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The picture-type filter: the entry that stands for every readable format, and the pattern
+// each entry gives the file lists.
+inline const QString allReadableEntry = QStringLiteral("ALL Readable Format");
+inline const QString allReadablePattern
+    = QStringLiteral("*.bmp;*.gif;*.jpg;*.ico;*.cur;*.Rle;*.Dib;*.Wmf;*.Emf");
+
+inline QString patternOfFilter(const QString& entry)
+{
+    return entry == allReadableEntry ? allReadablePattern : entry;
+}

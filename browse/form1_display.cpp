@@ -1,0 +1,52 @@
+// Showing the clicked file: the picture, its size, date, pixel size and the caption.
+#include "app/Form1.h"
+
+#include "app/fit.h"
+#include "app/forms/conversions.h"
+#include "app/forms/drop_down.h"
+#include "app/forms/error.h"
+#include "app/forms/file_list.h"
+#include "app/forms/files.h"
+#include "app/forms/image_control.h"
+#include "app/forms/messages.h"
+#include "app/paths.h"
+#include "browse/info_text.h"
+
+#include <QAction>
+#include <QLabel>
+
+void Form1::File1_Click()
+{
+    if (Act1->isChecked())
+        Image1->setStretch(false);
+    if (auto1->isChecked()) {
+        Image1->setStretch(false);
+        Image1->hide(); // until the fit below shows it again
+    }
+    try {
+        if (File1->fileName().isEmpty())
+            return;
+        const QString p = joinPath(File1->path(), File1->fileName());
+        // Decode only what the pane draws: the fit box when fitted or stretched, all of it at
+        // actual size.
+        const QSize drawn = Act1->isChecked()
+            ? QSize()
+            : QSize(static_cast<int>(fitBoxWidth), static_cast<int>(fitBoxHeight));
+        Image1->setPicture(forms::Picture::load(p, drawn));
+        Label7->setText(sizeText(forms::fileLength(p)));
+        Label9->setText(pixelSizeText(Image1->width(), Image1->height()));
+        if (auto1->isChecked())
+            Form_Resize2();
+        else
+            Form_Resize();
+        Label8->setText(forms::dateToText(forms::fileDateTime(p)));
+        setWindowTitle("Lumora Viewer 99  - " + p);
+        Label3->setText(p);
+    } catch (const forms::Error&) {
+        forms::MsgBox(
+            "This File Type is not supported yet in this version or the file is not accessible!",
+            forms::MsgIcon::None, "Lumora Viewer");
+        Combo1->setText(Label1->text());
+        Dir1_Change();
+    }
+}

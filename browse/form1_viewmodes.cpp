@@ -1,0 +1,82 @@
+// The three view modes, the banner click that cycles them, picture clicks and scrolling.
+#include "app/Form1.h"
+
+#include "app/fit.h"
+#include "app/forms/image_control.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace {
+
+void checkOnly(QAction* chosen, std::initializer_list<QAction*> others)
+{
+    chosen->setChecked(true);
+    for (QAction* other : others)
+        other->setChecked(false);
+}
+
+} // namespace
+
+void Form1::St1_Click()
+{
+    checkOnly(St1, { Act1, auto1 });
+    Label10->show();
+    Label9->hide();
+    Image1->setWidth(fitBoxWidth);
+    Image1->setHeight(fitBoxHeight);
+    Form_Resize();
+    Image1->setStretch(true);
+}
+
+void Form1::auto1_Click()
+{
+    checkOnly(auto1, { St1, Act1 });
+    Label9->show();
+    Label10->hide();
+    File1_Click();
+    Image1->show();
+    Form_Resize();
+}
+
+void Form1::Act1_Click()
+{
+    checkOnly(Act1, { St1, auto1 });
+    Label9->show();
+    Label10->hide();
+    Image1->setStretch(false);
+    File1_Click();
+}
+
+void Form1::Image4_Click()
+{
+    if (auto1->isChecked())
+        St1_Click();
+    else if (St1->isChecked())
+        Act1_Click();
+    else if (Act1->isChecked())
+        auto1_Click();
+}
+
+void Form1::Image1_Click()
+{
+    if (auto1->isChecked())
+        File1_DblClick();
+}
+
+void Form1::Picture5_Click()
+{
+    if (auto1->isChecked())
+        File1_DblClick();
+}
+
+void Form1::HScroll1_Change()
+{
+    Image1->setLeft(-(ScrollStepX * static_cast<float>(HScroll1->value())));
+}
+
+void Form1::VScroll1_Change()
+{
+    Image1->setTop(-(ScrollStepY * static_cast<float>(VScroll1->value())));
+}

@@ -1,0 +1,193 @@
+// The rules that need no window: conversions, fitting, name matching and order, mount table.
+#include <QLocale>
+#include <QTest>
+
+#include "app/fit.h"
+#include "app/forms/conversions.h"
+#include "app/forms/drives.h"
+#include "app/forms/error.h"
+#include "app/forms/name_match.h"
+#include "app/paths.h"
+
+class RulesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void toInt16_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("half down to even") << 0.5 << 0;
+        QTest::newRow("half up to even") << 1.5 << 2;
+        QTest::newRow("2.5 to 2") << 2.5 << 2;
+        QTest::newRow("3.5 to 4") << 3.5 << 4;
+        QTest::newRow("negative half") << -2.5 << -2;
+        QTest::newRow("just above half") << 0.5009765625 << 1;
+        QTest::newRow("top of range") << 32767.4 << 32767;
+        QTest::newRow("bottom of range") << -32768.0 << -32768;
+    }
+    void toInt16()
+    {
+        QFETCH(double, value);
+        QFETCH(int, expected);
+        QCOMPARE(int(forms::toInt16(value)), expected);
+    }
+
+    void toInt16Overflow()
+    {
+        QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt16(32767.5));
+        QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt16(-32768.6));
+        QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt16(1e300));
+    }
+
+    void singleToText_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole") << 640.0f << "640";
+        QTest::newRow("half") << 224.5f << "224.5";
+        QTest::newRow("quarter") << 336.75f << "336.75";
+        QTest::newRow("seven digits") << 192.5f / 3.0f << "64.16666";
+        QTest::newRow("large whole, no grouping") << 12345678.0f << "12345678";
+        QTest::newRow("zero") << 0.0f << "0";
+    }
+    void singleToText()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, expected);
+        QCOMPARE(forms::singleToText(value), expected);
+    }
+
+    void singleToTextUsesLocaleSeparator()
+    {
+        QLocale::setDefault(QLocale(QLocale::German));
+        const QString text = forms::singleToText(224.5f);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(text, QString("224,5"));
+    }
+
+    void dateText()
+    {
+        const QDate day(2024, 3, 9);
+        const QString midnight = forms::dateToText(QDateTime(day, QTime(0, 0)));
+        QCOMPARE(midnight, QLocale().toString(day, QLocale::ShortFormat));
+        const QString afternoon = forms::dateToText(QDateTime(day, QTime(15, 4, 5)));
+        QVERIFY(afternoon.startsWith(midnight + ' '));
+        QVERIFY(afternoon.contains("15:04:05"));
+    }
+
+    void autoFit_data()
+    {
+        QTest::addColumn<QSizeF>("picture");
+        QTest::addColumn<QSizeF>("expected");
+        QTest::addColumn<bool>("stretch");
+        QTest::newRow("wide") << QSizeF(600, 300) << QSizeF(449, 224.5) << true;
+        QTest::newRow("tall") << QSizeF(300, 600) << QSizeF(192.5, 385) << true;
+        QTest::newRow("1024x768") << QSizeF(1024, 768) << QSizeF(449, 336.75) << true;
+        QTest::newRow("wider than box, not than pane")
+            << QSizeF(451, 200) << QSizeF(451, 200) << false;
+        QTest::newRow("small") << QSizeF(100, 100) << QSizeF(100, 100) << false;
+        // Shrunk by width to 449 x 449, still taller than the pane: by height as well.
+        QTest::newRow("both") << QSizeF(1000, 1000) << QSizeF(385, 385) << true;
+    }
+    void autoFit()
+    {
+        QFETCH(QSizeF, picture);
+        QFETCH(QSizeF, expected);
+        QFETCH(bool, stretch);
+        const FittedSize fit = ::autoFit(float(picture.width()), float(picture.height()), 453, 389);
+        QCOMPARE(fit.width, float(expected.width()));
+        QCOMPARE(fit.height, float(expected.height()));
+        QCOMPARE(fit.stretch, stretch);
+    }
+
+    void screenFit_data()
+    {
+        QTest::addColumn<QSizeF>("picture");
+        QTest::addColumn<QSizeF>("expected");
+        QTest::newRow("1600x1200") << QSizeF(1600, 1200) << QSizeF(800, 600);
+        QTest::newRow("400x300") << QSizeF(400, 300) << QSizeF(400, 300);
+        QTest::newRow("2000x500") << QSizeF(2000, 500) << QSizeF(800, 200);
+        QTest::newRow("500x2000") << QSizeF(500, 2000) << QSizeF(150, 600);
+    }
+    void screenFit()
+    {
+        QFETCH(QSizeF, picture);
+        QFETCH(QSizeF, expected);
+        const FittedSize fit
+            = ::screenFit(float(picture.width()), float(picture.height()), 800, 600);
+        QCOMPARE(QSizeF(fit.width, fit.height), expected);
+    }
+
+    void scrollStep()
+    {
+        QCOMPARE(::scrollStep(453, 453, 32767), 0.0f);
+        QCOMPARE(::scrollStep(100, 453, 32767), 0.0f);
+        QCOMPARE(::scrollStep(1000, 453, 32767), (1000.0f - 453.0f) / 32747.0f);
+    }
+
+    void namePattern_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("matches");
+        const QString all = "*.bmp;*.gif;*.jpg;*.ico;*.cur;*.Rle;*.Dib;*.Wmf;*.Emf";
+        QTest::newRow("upper-case extension") << all << "PHOTO.JPG" << true;
+        QTest::newRow("mixed case") << all << "a.Wmf" << true;
+        QTest::newRow("rle") << all << "x.rle" << true;
+        QTest::newRow("not listed") << all << "notes.txt" << false;
+        QTest::newRow("jpeg is not jpg") << all << "a.jpeg" << false;
+        QTest::newRow("extension inside the name") << all << "a.bmp.txt" << false;
+        QTest::newRow("dot-named") << "*.gif"
+                                   << ".gif" << true;
+        QTest::newRow("question mark") << "img?.gif"
+                                       << "img1.gif" << true;
+        QTest::newRow("question mark needs a character") << "img?.gif"
+                                                         << "img.gif" << false;
+        QTest::newRow("several stars") << "*a*b*"
+                                       << "xxaxxbxx" << true;
+        QTest::newRow("blank around parts") << " *.bmp ; *.gif"
+                                            << "a.gif" << true;
+    }
+    void namePattern()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, name);
+        QFETCH(bool, matches);
+        QCOMPARE(forms::NamePattern(pattern).matches(name), matches);
+    }
+
+    void naturalOrder()
+    {
+        QStringList names { "img10.jpg", "Img2.jpg", "img1.jpg", "b.gif", "A.gif", "img002.jpg" };
+        std::sort(names.begin(), names.end(), forms::naturalLess);
+        QCOMPARE(names,
+            QStringList({ "A.gif", "b.gif", "img1.jpg", "Img2.jpg", "img002.jpg", "img10.jpg" }));
+        QVERIFY(!forms::naturalLess("a", "a"));
+        QVERIFY(forms::naturalLess("a", "ab"));
+        QVERIFY(forms::naturalLess("x99999999999999999999", "x100000000000000000000"));
+    }
+
+    void joinPath()
+    {
+        QCOMPARE(::joinPath("/", "a.bmp"), QString("/a.bmp"));
+        QCOMPARE(::joinPath("/home/u", "a.bmp"), QString("/home/u/a.bmp"));
+    }
+
+    void mountTable()
+    {
+        QCOMPARE(forms::decodeMountField("/media/my\\040disk"), QString("/media/my disk"));
+        QCOMPARE(forms::decodeMountField("/end\\04"), QString("/end\\04"));
+        QVERIFY(forms::isBrowsableMountPoint("/"));
+        QVERIFY(forms::isBrowsableMountPoint("/media/usb"));
+        QVERIFY(forms::isBrowsableMountPoint("/run/media/u/stick"));
+        QVERIFY(forms::isBrowsableMountPoint("/home"));
+        QVERIFY(!forms::isBrowsableMountPoint("/proc"));
+        QVERIFY(!forms::isBrowsableMountPoint("/mediaX"));
+    }
+};
+
+QTEST_GUILESS_MAIN(RulesTest)
+#include "tst_rules.moc"

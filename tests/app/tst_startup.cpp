@@ -1,0 +1,180 @@
+// Start-up of the main window on a real hive file and real folders, and its menu bar.
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/Form1.h"
+#include "app/forms/dir_list.h"
+#include "app/forms/drop_down.h"
+#include "app/forms/file_list.h"
+#include "app/forms/image_control.h"
+#include "app/forms/picture_box.h"
+#include "tests/support/window_test.h"
+
+namespace {
+
+QStringList captions(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void secondCopyIsRefused()
+    {
+        WindowTest t;
+        Form1& w = t.start(/*previousInstance=*/true);
+        QCOMPARE(t.ends, 1);
+        QCOMPARE(t.messages.size(), 1);
+        QCOMPARE(t.messages[0].text, QString("The program is already running!"));
+        QCOMPARE(t.messages[0].caption, QString("Lumora Viewer 99"));
+        QCOMPARE(t.messages[0].icon, forms::MsgIcon::None);
+        // Nothing else ran: the caption is still the design-time one.
+        QCOMPARE(w.windowTitle(), QString("Lumora Viewer "));
+    }
+
+    void withoutDefaultFolder()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 10, 10 });
+        Form1& w = t.start();
+        QCOMPARE(t.ends, 0);
+        QVERIFY(t.messages.isEmpty());
+        QVERIFY(!w.goto1->isEnabled());
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
+        QCOMPARE(w.Dir1->path(), t.work.path());
+        QCOMPARE(w.File1->path(), t.work.path());
+        QCOMPARE(w.File1->count(), 1);
+        QCOMPARE(w.Combo1->text(), QString("ALL Readable Format"));
+        QCOMPARE(w.Label11->text(), QString("1500"));
+        // Only "Auto-Fit Size" is checked, and the pane shows the select banner.
+        QVERIFY(w.auto1->isChecked());
+        QVERIFY(!w.St1->isChecked());
+        QVERIFY(!w.Act1->isChecked());
+        QVERIFY(!w.Label9->isHidden());
+        QVERIFY(w.Label10->isHidden());
+        QCOMPARE(w.Image1->picture().size(), QSize(179, 36));
+        QCOMPARE(w.Label3->text(), QString());
+        QVERIFY(w.HScroll1->isHidden() && w.VScroll1->isHidden());
+    }
+
+    void defaultFolder_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("stored folder exists") << true;
+        QTest::newRow("stored folder is gone") << false;
+    }
+    void defaultFolder()
+    {
+        QFETCH(bool, exists);
+        WindowTest t;
+        const QString folder = t.work.filePath("default");
+        if (exists)
+            QDir().mkpath(folder);
+        t.setSetting("AutoJump", folder);
+        Form1& w = t.start();
+        QVERIFY(t.messages.isEmpty());
+        QVERIFY(w.goto1->isEnabled());
+        QCOMPARE(w.Dir1->path(), exists ? folder : t.work.path());
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + w.Dir1->path());
+    }
+
+    void speedSetting_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("interval");
+        QTest::newRow("absent") << QString() << "1500";
+        QTest::newRow("700") << "700"
+                             << "700";
+        QTest::newRow("optimised") << "1"
+                                   << "1";
+    }
+    void speedSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, interval);
+        WindowTest t;
+        if (!stored.isNull())
+            t.setSetting("Speed", stored);
+        QCOMPARE(t.start().Label11->text(), interval);
+    }
+
+    void trayIconSetting_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("toTray");
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("1 and a blank") << "1 " << false;
+        QTest::newRow("01") << "01" << false;
+        QTest::newRow("true") << "true" << false;
+    }
+    void trayIconSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, toTray);
+        WindowTest t;
+        t.setSetting("TrayIcon", stored);
+        Form1& w = t.start();
+        w.show();
+        QCOMPARE(w.isVisible() && !w.isMinimized(), !toTray);
+    }
+
+    void menuBar()
+    {
+        WindowTest t;
+        Form1& w = t.start();
+        QStringList top;
+        for (const QAction* a : w.menuBar()->actions())
+            top << a->text() + (a->isVisible() ? "" : " (hidden)");
+        QCOMPARE(top,
+            QStringList({ "&File", "&View", "&Option", "&Help", "&Pause (hidden)",
+                "&Resume (hidden)", "C&opy -> PicFolder (hidden)", "S&peed.. (hidden)",
+                "SysTr&ay... (hidden)", "&Cancel (hidden)" }));
+        QCOMPARE(captions(w.filemenu),
+            QStringList({ "Copy Pic To ...", "Copy File To  ...", "Paste To View...", "-",
+                "Edit Image...", "Delete File...", "-", "Exit" }));
+        QCOMPARE(captions(w.copy1),
+            QStringList({ "Select Folder...", "-", "Temp ", "HomePage ", "For Work", "Personal ",
+                "Future Use " }));
+        QCOMPARE(captions(w.optionmenu),
+            QStringList({ "Full Screen View...", "-", "Stretched Size", "Auto-Fit Size",
+                "Actual Size", "-", "Full Screen SlideShow...", "Win Mode SlideShow...", "-",
+                "Set As Wallpaper..." }));
+        QCOMPARE(captions(w.FolderOp),
+            QStringList({ "Refresh Folder...", "Open Folder in Windows...",
+                "Jump to \"Default Folder\"" }));
+        QCOMPARE(captions(w.option2),
+            QStringList({ "Creat/View PicFolder...", "Selected Folder...", "-",
+                "Minimize to SysTray...", "Properties..." }));
+        QCOMPARE(captions(w.help1), QStringList({ "About...", "-", "LMR On the Web..." }));
+        QCOMPARE(w.fullscreen1->shortcut(), QKeySequence("Ctrl+F"));
+        QCOMPARE(w.fullscreen->shortcut(), QKeySequence("F2"));
+        QCOMPARE(w.goto1->shortcut(), QKeySequence("Ctrl+J"));
+    }
+
+    void layoutIsFixed()
+    {
+        WindowTest t;
+        Form1& w = t.start();
+        w.show();
+        QCOMPARE(w.Picture5->geometry(), QRect(160, 0, 457, 393));
+        QCOMPARE(QSize(w.Picture5->innerWidth(), w.Picture5->innerHeight()), QSize(453, 389));
+        QCOMPARE(w.File1->geometry(), QRect(0, 200, 161, 136));
+        QCOMPARE(w.centralWidget()->size(), QSize(632, 409));
+        const QRect before = w.File1->geometry();
+        w.resize(300, 200);
+        QCOMPARE(w.File1->geometry(), before);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"

@@ -1,0 +1,243 @@
+// The folder browser on real folders: filter, folder changes, refresh, drives that are not
+// ready, folders that vanish, and the jump to the default folder.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include "app/Form1.h"
+#include "app/forms/dir_list.h"
+#include "app/forms/drive_list.h"
+#include "app/forms/drop_down.h"
+#include "app/forms/file_list.h"
+#include "app/forms/image_control.h"
+#include "tests/support/window_test.h"
+
+namespace {
+
+QStringList entries(const forms::FileListBox* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->entry(i);
+    return names;
+}
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+void doubleClickFolder(forms::DirListBox* dir, const QString& path)
+{
+    for (int row = 0; row < dir->count(); ++row) {
+        if (dir->item(row)->data(Qt::UserRole).toString() == path) {
+            const QPoint at = dir->visualItemRect(dir->item(row)).center();
+            QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(dir->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+    }
+    QFAIL(qPrintable("no entry for " + path));
+}
+
+} // namespace
+
+class BrowserTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void filter_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("all readable, any letter case")
+            << "ALL Readable Format"
+            << QStringList { "a.BMP", "b.gif", "c.JPG", "d.ico", "e.Cur", "f.rle", "g.DIB", "h.wmf",
+                   "i.EMF" };
+        QTest::newRow("gif only") << "*.gif" << QStringList { "b.gif" };
+        QTest::newRow("metafiles and bitmaps")
+            << "*.Rle;*.Dib;*.Wmf;*.Emf" << QStringList { "f.rle", "g.DIB", "h.wmf", "i.EMF" };
+        QTest::newRow("icons") << "*.ico;*.cur" << QStringList { "d.ico", "e.Cur" };
+    }
+    void filter()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, listed);
+        WindowTest t;
+        for (const char* name : { "a.BMP", "b.gif", "c.JPG", "d.ico", "e.Cur", "f.rle", "g.DIB",
+                 "h.wmf", "i.EMF", "j.txt", "k.jpeg" })
+            touch(t.work.filePath(name));
+        Form1& w = t.start();
+        w.Combo1->setText("*.bmp"); // from elsewhere, so that every row is a change
+        w.Combo1->setText(entry);
+        QCOMPARE(entries(w.File1), listed);
+        QCOMPARE(entries(w.File2), listed);
+        QCOMPARE(w.File2->pattern(), w.File1->pattern());
+        QCOMPARE(w.File1->pattern(),
+            entry == "ALL Readable Format"
+                ? QString("*.bmp;*.gif;*.jpg;*.ico;*.cur;*.Rle;*.Dib;*.Wmf;*.Emf")
+                : entry);
+    }
+
+    void naturalOrderAfterStartup()
+    {
+        WindowTest t;
+        for (const char* name : { "img10.bmp", "IMG2.bmp", "img1.bmp" })
+            touch(t.work.filePath(name));
+        Form1& w = t.start();
+        QCOMPARE(entries(w.File1), QStringList({ "img1.bmp", "IMG2.bmp", "img10.bmp" }));
+    }
+
+    void doubleClickOpensFolder()
+    {
+        WindowTest t;
+        const QString sub = t.work.filePath("holiday");
+        QDir().mkpath(sub);
+        touch(sub + "/x.gif");
+        Form1& w = t.start();
+        w.show();
+        w.File3->setPath(t.work.path());
+        w.Label7->setText("stale");
+        doubleClickFolder(w.Dir1, sub);
+        QCOMPARE(w.Dir1->path(), sub);
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + sub);
+        QCOMPARE(entries(w.File1), QStringList { "x.gif" });
+        QCOMPARE(w.Label7->text(), QString());
+        QCOMPARE(w.Image1->picture().size(), QSize(179, 36));
+        QCOMPARE(w.File3->path(), t.work.path());
+        // The process follows the browser.
+        QCOMPARE(QDir::currentPath(), sub);
+        // A single click only highlights.
+        const QPoint parentRow = w.Dir1->visualItemRect(w.Dir1->item(0)).center();
+        QTest::mouseClick(w.Dir1->viewport(), Qt::LeftButton, {}, parentRow);
+        QCOMPARE(w.Dir1->path(), sub);
+    }
+
+    void rootCaption()
+    {
+        WindowTest t;
+        Form1& w = t.start();
+        w.Dir1->setPath("/");
+        QCOMPARE(w.windowTitle(), QString("Lumora Viewer 99  - /"));
+    }
+
+    void refreshShowsNewFile()
+    {
+        WindowTest t;
+        touch(t.work.filePath("a.gif"));
+        Form1& w = t.start();
+        w.File1->setCurrentIndex(w.File1->model()->index(0, 0));
+        QCOMPARE(w.File1->fileName(), QString("a.gif"));
+        touch(t.work.filePath("b.gif"));
+        w.refresh1_Click();
+        QCOMPARE(entries(w.File1), QStringList({ "a.gif", "b.gif" }));
+        QCOMPARE(w.File1->fileName(), QString());
+    }
+
+    void driveNotReady()
+    {
+        WindowTest t;
+        QFile table(t.home.path() + "/mounts");
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("/dev/root / ext4 rw 0 0\n"
+                    "proc /proc proc rw 0 0\n"
+                    "/dev/sdz1 /media/no\\040disk vfat rw 0 0\n");
+        table.close();
+        t.useMountTable(table.fileName());
+        Form1& w = t.start();
+        const int missing = w.Drive1->findText("/media/no disk");
+        QVERIFY(missing >= 0);
+        QCOMPARE(w.Drive1->findText("/proc"), -1);
+        w.Drive1->setCurrentIndex(missing); // as the user picks it
+        QCOMPARE(t.messages.size(), 1);
+        QCOMPARE(t.messages[0].text, QString("Device is not accessible or ready"));
+        QCOMPARE(t.messages[0].caption, QString("Lumora Viewer"));
+        QCOMPARE(t.messages[0].icon, forms::MsgIcon::Critical);
+        QCOMPARE(w.Dir1->path(), t.work.path());
+        QCOMPARE(w.Drive1->drive(), QString("/"));
+    }
+
+    void vanishedFolderRecovers()
+    {
+        WindowTest t;
+        const QString sub = t.work.filePath("gone");
+        QDir().mkpath(sub);
+        Form1& w = t.start();
+        w.Dir1->setPath(sub);
+        QCOMPARE(w.Dir1->path(), sub);
+        QVERIFY(QDir(sub).removeRecursively());
+        w.refresh1_Click();
+        QVERIFY(QDir(w.Dir1->path()).exists());
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + w.Dir1->path());
+        QVERIFY(t.messages.isEmpty());
+    }
+
+    void folderFailingTwiceStops()
+    {
+        // The folder shown and the working folder of its drive are both gone: the recovery
+        // fails too, and must neither loop nor end the program.
+        WindowTest t;
+        const QString sub = t.work.filePath("a/b");
+        QDir().mkpath(sub);
+        Form1& w = t.start();
+        w.Dir1->setPath(sub);
+        QVERIFY(QDir(t.work.path()).removeRecursively());
+        w.refresh1_Click();
+        w.Combo1_Change();
+        QCOMPARE(t.ends, 0);
+        QVERIFY(t.messages.size() <= 2);
+    }
+
+    void patternThatCannotBeApplied()
+    {
+        WindowTest t;
+        const QString sub = t.work.filePath("gone");
+        QDir().mkpath(sub);
+        Form1& w = t.start();
+        w.Dir1->setPath(sub);
+        w.Combo1->setText("*.gif");
+        w.File1->setPattern("*.bmp");
+        QVERIFY(QDir(sub).removeRecursively());
+        w.Combo1_Change(); // applies "*.gif" to a folder that is gone
+        QVERIFY(!t.messages.isEmpty());
+        QCOMPARE(t.messages[0].text, QString("This action is not allowed in this application!"));
+        QCOMPARE(t.messages[0].caption, QString("Lumora Viewer -Error"));
+        QCOMPARE(w.Combo1->text(), QString("ALL Readable Format"));
+    }
+
+    void jumpToDefaultFolder_data()
+    {
+        QTest::addColumn<QString>("stored"); // "": none, "missing": a folder that is gone
+        QTest::addColumn<bool>("enabledAfter");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("none stored") << "" << false << false;
+        QTest::newRow("folder gone") << "missing" << true << false;
+        QTest::newRow("folder there") << "there" << true << true;
+    }
+    void jumpToDefaultFolder()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, enabledAfter);
+        QFETCH(bool, moves);
+        WindowTest t;
+        touch(t.work.filePath("a.gif"));
+        QDir().mkpath(t.work.filePath("there"));
+        Form1& w = t.start();
+        w.goto1->setEnabled(true);
+        if (!stored.isEmpty())
+            t.setSetting("AutoJump", t.work.filePath(stored));
+        w.File1->setCurrentIndex(w.File1->model()->index(0, 0));
+        w.goto1_Click();
+        QCOMPARE(w.goto1->isEnabled(), enabledAfter);
+        QCOMPARE(w.Dir1->path(), moves ? t.work.filePath("there") : t.work.path());
+        if (!stored.isEmpty())
+            QCOMPARE(w.File1->fileName(), QString()); // the refresh ran
+        QVERIFY(t.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(BrowserTest)
+#include "tst_browser.moc"

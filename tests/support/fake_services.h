@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "app/forms/messages.h"
+#include "app/forms/program.h"
+#include "app/forms/screen.h"
+
+// Stand-ins for the platform services that would block (message boxes) or end the test
+// process (the program's end). Everything else in window tests is real.
+
+struct ShownMessage
+{
+    QString text;
+    forms::MsgIcon icon;
+    QString caption;
+};
+
+class RecordingMessages : public forms::MessageService
+{
+public:
+    explicit RecordingMessages(QList<ShownMessage>& log)
+        : log_(log)
+    { }
+    void show(const QString& text, forms::MsgIcon icon, const QString& caption) override
+    {
+        log_.append({ text, icon, caption });
+    }
+
+private:
+    QList<ShownMessage>& log_;
+};
+
+class RecordingProgram : public forms::ProgramService
+{
+public:
+    RecordingProgram(bool previous, int& ends)
+        : previous_(previous)
+        , ends_(ends)
+    { }
+    bool previousInstance() override { return previous_; }
+    void end() override { ++ends_; }
+
+private:
+    bool previous_;
+    int& ends_;
+};
+
+class FixedScreen : public forms::ScreenService
+{
+public:
+    explicit FixedScreen(QSize pixels)
+        : pixels_(pixels)
+    { }
+    QSize sizeInTwips() const override { return pixels_ * forms::twipsPerPixel; }
+
+private:
+    QSize pixels_;
+};

@@ -1,0 +1,58 @@
+#include "tests/support/window_test.h"
+
+#include "app/forms/drives.h"
+#include "app/forms/services.h"
+#include "app/settings/Registry.h"
+
+#include <QImage>
+#include <QPainter>
+
+WindowTest::WindowTest()
+    : oldCurrent_(QDir::currentPath())
+{
+    QDir::setCurrent(work.path());
+    auto& s = forms::services();
+    s.setMessages(std::make_unique<RecordingMessages>(messages));
+    s.setDrives(std::make_unique<forms::DriveTable>());
+    s.setScreen(std::make_unique<FixedScreen>(QSize(800, 600)));
+}
+
+WindowTest::~WindowTest()
+{
+    window.reset();
+    QDir::setCurrent(oldCurrent_);
+}
+
+void WindowTest::useMountTable(const QString& mountTable)
+{
+    forms::services().setDrives(std::make_unique<forms::DriveTable>(mountTable));
+}
+
+void WindowTest::setSetting(const QString& name, const QString& value)
+{
+    Registry::WriteRegString(Registry::HKEY_CURRENT_USER, Registry::settingsKey, name, value);
+}
+
+void WindowTest::setScreen(QSize pixels)
+{
+    forms::services().setScreen(std::make_unique<FixedScreen>(pixels));
+}
+
+Form1& WindowTest::start(bool previousInstance)
+{
+    forms::services().setProgram(std::make_unique<RecordingProgram>(previousInstance, ends));
+    window = std::make_unique<Form1>();
+    return *window;
+}
+
+QString WindowTest::writePicture(const QString& name, QSize size, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(40, 120, 200));
+    painter.fillRect(QRect(QPoint(0, 0), size / 2), Qt::yellow);
+    painter.end();
+    const QString path = work.filePath(name);
+    image.save(path, format);
+    return path;
+}
