@@ -73,6 +73,7 @@ public:
     // ---- Full-screen single view: browse/form1_fullscreen.cpp ------------------------------
     void File1_DblClick();
     void fullscreen1_Click();
+    Form8* form8() const; // the full-screen view while it is open
 
     // ---- System tray: desktop/form1_tray.cpp -----------------------------------------------
     void systray_Click();
@@ -174,5 +175,5 @@ private:
     bool loaded_ = false; // the resize handler runs once start-up has filled the window
     int refreshRecoveries_ = 0; // folder-refresh recoveries running
     int driveRecoveries_ = 0; // drive-change recoveries running
-    QPointer<Form8> form8_; // the full-screen view while it is open
+    QPointer<Form8> form8_;
 };

@@ -41,3 +41,8 @@ void Form1::fullscreen1_Click()
 {
     File1_DblClick();
 }
+
+Form8* Form1::form8() const
+{
+    return form8_;
+}

@@ -1,0 +1,296 @@
+// Showing pictures in the pane: the click, the information frame, the failure path, the
+// view modes, scrolling and the full-screen view, on real picture files.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/Form1.h"
+#include "app/forms/conversions.h"
+#include "app/forms/drop_down.h"
+#include "app/forms/file_list.h"
+#include "app/forms/image_control.h"
+#include "app/forms/picture_box.h"
+#include "browse/Form8.h"
+#include "browse/info_text.h"
+#include "tests/support/window_test.h"
+
+namespace {
+
+// Clicks the entry with the mouse, as a person would.
+void clickEntry(forms::FileListBox* list, const QString& name)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->entry(row) == name) {
+            const QRect where = list->visualRect(list->model()->index(row, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
+            return;
+        }
+    }
+    QFAIL(qPrintable("no entry " + name));
+}
+
+QSizeF imageSize(const forms::ImageControl* image)
+{
+    return { image->width(), image->height() };
+}
+
+int checkedModes(const Form1& w)
+{
+    return int(w.St1->isChecked()) + int(w.auto1->isChecked()) + int(w.Act1->isChecked());
+}
+
+} // namespace
+
+class DisplayTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void clickShowsPictureAndInformation()
+    {
+        WindowTest t;
+        const QString path = t.writePicture("photo.jpg", { 640, 480 }, "JPEG");
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "photo.jpg");
+        QVERIFY(t.messages.isEmpty());
+        QCOMPARE(w.Label7->text(), sizeText(qint32(QFileInfo(path).size())));
+        QCOMPARE(w.Label9->text(), QString("640 X 480"));
+        QCOMPARE(w.Label8->text(), forms::dateToText(QFileInfo(path).lastModified()));
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + path);
+        QCOMPARE(w.Label3->text(), path);
+        QCOMPARE(imageSize(w.Image1), QSizeF(449, 336.75));
+        QVERIFY(w.Image1->stretch() && w.Image1->visible());
+    }
+
+    void arrowKeysStepThroughPictures()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 20, 10 });
+        t.writePicture("b.bmp", { 30, 40 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        QCOMPARE(w.Label9->text(), QString("20 X 10"));
+        w.File1->setFocus();
+        QTest::keyClick(w.File1, Qt::Key_Down);
+        QCOMPARE(w.Label9->text(), QString("30 X 40"));
+        QTest::keyClick(w.File1, Qt::Key_Home);
+        QCOMPARE(w.Label9->text(), QString("20 X 10"));
+    }
+
+    void smallFileShowsBytes()
+    {
+        WindowTest t;
+        const QString path = t.writePicture("tiny.bmp", { 4, 4 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "tiny.bmp");
+        QCOMPARE(w.Label7->text(), QString::number(QFileInfo(path).size()) + "bytes");
+    }
+
+    void midnightDateHasNoTime()
+    {
+        WindowTest t;
+        const QString path = t.writePicture("old.bmp", { 4, 4 });
+        const QDateTime midnight(QDate(2020, 5, 17), QTime(0, 0));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(midnight, QFileDevice::FileModificationTime));
+        }
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "old.bmp");
+        QCOMPARE(w.Label8->text(), QLocale().toString(midnight.date(), QLocale::ShortFormat));
+    }
+
+    void failurePath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // empty: a real 40,000,000-byte bitmap
+        QTest::newRow("text named .bmp") << "notes.bmp" << QByteArray("just some text\n");
+        QTest::newRow("kilobytes above 32767") << "huge.bmp" << QByteArray();
+    }
+    void failurePath()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        WindowTest t;
+        if (content.isEmpty()) {
+            t.writePicture(name, { 3652, 3652 }, "BMP"); // 24-bit: just over 40,000,000 bytes
+            QVERIFY(QFileInfo(t.work.filePath(name)).size() >= 40000000);
+        } else {
+            QFile f(t.work.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        Form1& w = t.start();
+        w.show();
+        w.Combo1->setText("*.bmp");
+        clickEntry(w.File1, name);
+        QCOMPARE(t.messages.size(), 1);
+        QCOMPARE(t.messages[0].text,
+            QString("This File Type is not supported yet in this version or the file is not "
+                    "accessible!"));
+        QCOMPARE(t.messages[0].caption, QString("Lumora Viewer"));
+        QCOMPARE(t.messages[0].icon, forms::MsgIcon::None);
+        QCOMPARE(w.Combo1->text(), QString("ALL Readable Format"));
+        QCOMPARE(w.File1->fileName(), QString());
+        QCOMPARE(w.Image1->picture().size(), QSize(179, 36));
+        QCOMPARE(w.Label7->text() + w.Label8->text() + w.Label9->text(), QString());
+        QCOMPARE(w.Label3->text(), QString());
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
+    }
+
+    void stretchedSize()
+    {
+        WindowTest t;
+        t.writePicture("square.bmp", { 100, 100 });
+        t.writePicture("wide.bmp", { 600, 300 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "square.bmp");
+        w.St1_Click();
+        QCOMPARE(imageSize(w.Image1), QSizeF(449, 385));
+        QVERIFY(w.Image1->stretch());
+        QVERIFY(!w.Label10->isHidden() && w.Label9->isHidden());
+        QVERIFY(w.HScroll1->isHidden() && w.VScroll1->isHidden());
+        // Pictures clicked later load into the same box.
+        clickEntry(w.File1, "wide.bmp");
+        QCOMPARE(imageSize(w.Image1), QSizeF(449, 385));
+        QCOMPARE(w.Label9->text(), QString("449 X 385"));
+    }
+
+    void actualSizeScrolls()
+    {
+        WindowTest t;
+        t.writePicture("big.bmp", { 1000, 800 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "big.bmp");
+        w.Act1_Click();
+        QCOMPARE(imageSize(w.Image1), QSizeF(1000, 800));
+        QVERIFY(!w.Image1->stretch());
+        QVERIFY(!w.HScroll1->isHidden() && !w.VScroll1->isHidden());
+        QCOMPARE(w.ScrollStepX, (1000.0f - 453.0f) / 32747.0f);
+        QCOMPARE(w.ScrollStepY, (800.0f - 389.0f) / 32747.0f);
+        QCOMPARE(w.HScroll1->pageStep(), 32700);
+        QVERIFY(!w.HScroll1->hasTracking());
+
+        w.HScroll1->setValue(32767); // the box dragged to the right end
+        QCOMPARE(w.Image1->left(), -(w.ScrollStepX * 32767.0f));
+        QVERIFY(w.Image1->left() + 1000 <= 453.0f); // the right edge is in view
+        w.VScroll1->setValue(1);
+        QCOMPARE(w.Image1->top(), -w.ScrollStepY);
+
+        // Minimising and restoring scrolls back to the top-left corner.
+        w.showMinimized();
+        w.showNormal();
+        QCOMPARE(w.HScroll1->value(), 0);
+        QCOMPARE(w.Image1->left(), 0.0f);
+        QCOMPARE(w.Image1->top(), 0.0f);
+    }
+
+    void actualSizeWithNoFile()
+    {
+        WindowTest t;
+        Form1& w = t.start();
+        w.show();
+        w.Act1_Click();
+        QCOMPARE(imageSize(w.Image1), QSizeF(179, 36));
+        QVERIFY(w.HScroll1->isHidden() && w.VScroll1->isHidden());
+    }
+
+    void bannerCyclesModes()
+    {
+        WindowTest t;
+        Form1& w = t.start();
+        w.show();
+        QAction* const order[] = { w.St1, w.Act1, w.auto1 };
+        for (QAction* expected : order) {
+            QTest::mouseClick(w.Image4, Qt::LeftButton);
+            QVERIFY(expected->isChecked());
+            QCOMPARE(checkedModes(w), 1);
+        }
+    }
+
+    void pictureClickOpensFullScreenOnlyInAutoFit()
+    {
+        WindowTest t;
+        Form1& w = t.start();
+        w.show();
+        w.St1_Click();
+        w.Image1_Click();
+        w.Picture5_Click();
+        QVERIFY(!w.form8());
+        w.auto1_Click();
+        w.Picture5_Click();
+        QVERIFY(w.form8());
+    }
+
+    void fullScreenGeometry_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRectF>("shown");
+        QTest::newRow("1600x1200") << QSize(1600, 1200) << QRectF(0, 0, 800, 600);
+        QTest::newRow("400x300") << QSize(400, 300) << QRectF(200, 150, 400, 300);
+        QTest::newRow("2000x500") << QSize(2000, 500) << QRectF(0, 200, 800, 200);
+        QTest::newRow("500x2000") << QSize(500, 2000) << QRectF(325, 0, 150, 600);
+    }
+    void fullScreenGeometry()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QRectF, shown);
+        WindowTest t;
+        t.setScreen({ 800, 600 });
+        t.writePicture("p.bmp", picture);
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "p.bmp");
+        w.File1_DblClick();
+        Form8* view = w.form8();
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->Picture1->size(), QSize(800, 600));
+        const forms::ImageControl* image = view->Image1;
+        QCOMPARE(QRectF(image->left(), image->top(), image->width(), image->height()), shown);
+        QCOMPARE(image->stretch(), picture.width() > 800 || picture.height() > 600);
+        QCOMPARE(image->picture().size(), picture); // the full picture, not the pane's fit
+    }
+
+    void fullScreenWithNoFileShowsBanner()
+    {
+        WindowTest t;
+        t.setScreen({ 800, 600 });
+        Form1& w = t.start();
+        w.show();
+        w.fullscreen1_Click();
+        const forms::ImageControl* image = w.form8()->Image1;
+        QCOMPARE(QRectF(image->left(), image->top(), image->width(), image->height()),
+            QRectF(400 - 89.5, 300 - 18, 179, 36));
+    }
+
+    void fullScreenReopensAndCloses()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 40, 30 });
+        t.writePicture("b.bmp", { 60, 50 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        w.File1_DblClick();
+        Form8* first = w.form8();
+        clickEntry(w.File1, "b.bmp");
+        w.File1_DblClick();
+        QCOMPARE(w.form8(), first); // sized again, its picture replaced
+        QCOMPARE(first->Image1->picture().size(), QSize(60, 50));
+        // A click on the black area closes it; the main window is unchanged.
+        QTest::mouseClick(first->Picture1, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!w.form8());
+        QCOMPARE(w.Label9->text(), QString("60 X 50"));
+    }
+};
+
+QTEST_MAIN(DisplayTest)
+#include "tst_display.moc"
