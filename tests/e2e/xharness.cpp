@@ -84,7 +84,8 @@ QString XSession::start(int timeoutMs)
     // The server reads every cookie of its -auth file whatever display the entry names, so the
     // cookie is written before the display number is known, and again for clients after.
     authFile_ = dir_.filePath("Xauthority");
-    QFile(authFile_).open(QIODevice::WriteOnly);
+    if (QFile file(authFile_); !file.open(QIODevice::WriteOnly)) // xauth warns of a missing one
+        return "cannot write " + authFile_;
     const QString cookie = randomCookie();
     if (!runTool("xauth", { "-q", "-f", authFile_, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie }))
         return "xauth failed";
