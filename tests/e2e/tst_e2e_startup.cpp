@@ -47,6 +47,7 @@ private Q_SLOTS:
     void titleNamesWorkingFolder();
     void secondCopyIsRefused();
     void killedCopyDoesNotBlockStart();
+    void exitEndsProgram_data();
     void exitEndsProgram();
 
 private:
@@ -162,13 +163,27 @@ void E2eStartup::killedCopyDoesNotBlockStart()
     QVERIFY(session_.windows(next.pid(), messageBox).empty());
 }
 
+void E2eStartup::exitEndsProgram_data()
+{
+    QTest::addColumn<bool>("clickMenu");
+    // Either way the File menu opens, and Up wraps round to its last item, "Exit".
+    QTest::newRow("keyboard: Alt+F, Up, Return") << false;
+    QTest::newRow("mouse on File, then Up, Return") << true;
+}
+
 void E2eStartup::exitEndsProgram()
 {
+    QFETCH(const bool, clickMenu);
     XProgram& viewer = startViewer();
     const MainWindow window = waitForMainWindow(viewer);
     QVERIFY2(window.id, "no main window");
-    // File menu, then Up wraps round to its last item, "Exit".
-    QVERIFY(session_.pressKeys(*window.id, { "alt+f", "Up", "Return" }));
+    if (clickMenu) {
+        // "File" is the first title of the menu bar, at the window's top left.
+        QVERIFY(session_.click(*window.id, 15, 10));
+        QVERIFY(session_.typeKeys({ "Up", "Return" }));
+    } else {
+        QVERIFY(session_.pressKeys(*window.id, { "alt+f", "Up", "Return" }));
+    }
     QVERIFY2(viewer.waitForExit(exitTimeoutMs), "the viewer did not end after Exit");
 }
 

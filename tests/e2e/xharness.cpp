@@ -263,8 +263,11 @@ bool XSession::activate(XWindowId window) const
 
 bool XSession::pressKeys(XWindowId window, const QStringList& keys) const
 {
-    if (!activate(window))
-        return false;
+    return activate(window) && typeKeys(keys);
+}
+
+bool XSession::typeKeys(const QStringList& keys) const
+{
     // Without --window xdotool types through the XTEST extension, like a real keyboard, so
     // the keys reach whatever has the focus (a menu that the first key opened, too).
     for (const QString& key : keys) {

@@ -73,8 +73,10 @@ public:
 
     // Activates the window (through the window manager) and waits until it has the focus.
     bool activate(XWindowId window) const;
-    // Activates the window, then types the keys (xdotool names: "alt+f", "Up", "Return") as a
-    // keyboard would, one after another.
+    // Types the keys (xdotool names: "alt+f", "Up", "Return") as a keyboard would, one after
+    // another, to whatever has the focus.
+    bool typeKeys(const QStringList& keys) const;
+    // Activates the window, then types the keys.
     bool pressKeys(XWindowId window, const QStringList& keys) const;
     // Activates the window, then clicks mouse button 1 at (x, y) inside it.
     bool click(XWindowId window, int x, int y) const;
