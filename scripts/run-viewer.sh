@@ -29,7 +29,7 @@ screenshot_run() {
   # shellcheck disable=SC2064 # the pid is meant to be fixed now
   trap "kill $viewer_pid 2>/dev/null || true; wait $viewer_pid 2>/dev/null || true" EXIT
 
-  local window= tries=$((window_timeout_s * 20))
+  local window='' tries=$((window_timeout_s * 20))
   while [ -z "$window" ] && [ "$tries" -gt 0 ]; do
     kill -0 "$viewer_pid" 2>/dev/null || { echo "$0: the viewer ended before showing a window" >&2; exit 1; }
     window=$(xdotool search --all --onlyvisible --pid "$viewer_pid" --name '^Lumora Viewer' 2>/dev/null | head -n 1 || true)

@@ -20,6 +20,7 @@ xvfb_pid=
 wm_pid=
 cmd_pid=
 
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
   # The command, the window manager, then the server; each is waited for so no process
   # outlives the session.
