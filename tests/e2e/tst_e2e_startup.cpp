@@ -1,0 +1,191 @@
+// End to end: the built viewer on a real X server with a window manager. Start-up names the
+// working folder in the title, a second copy is refused while the first runs on, a copy that
+// was killed does not block the next start, and "Exit" ends the program.
+
+#include "tests/e2e/xharness.h"
+#include "tests/support/testhome.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+// Generous for a loaded two-core machine; the normal case takes a fraction of a second.
+constexpr int windowTimeoutMs = 20000;
+constexpr int exitTimeoutMs = 10000;
+
+const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
+const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
+// xdotool patterns: any window of the program, and its message boxes.
+const QString anyWindow = QStringLiteral("^Lumora Viewer");
+const QString messageBox = QStringLiteral("^Lumora Viewer 99$");
+
+// The main window as start-up leaves it: its id, and its title (the last one read, when
+// start-up never put a folder in it).
+struct MainWindow
+{
+    std::optional<XWindowId> id;
+    QString title;
+};
+
+} // namespace
+
+class E2eStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void titleNamesWorkingFolder();
+    void secondCopyIsRefused();
+    void killedCopyDoesNotBlockStart();
+    void exitEndsProgram_data();
+    void exitEndsProgram();
+
+private:
+    // Starts a viewer in the working folder; it runs until the test's clean-up.
+    XProgram& startViewer();
+    // Waits for the viewer's main window and for start-up to put a folder into its title.
+    MainWindow waitForMainWindow(const XProgram& viewer);
+
+    XSession session_;
+    std::optional<TestHome> home_;
+    QString workingDir_;
+    std::vector<std::unique_ptr<XProgram>> viewers_;
+};
+
+void E2eStartup::initTestCase()
+{
+    QVERIFY2(QFile::exists(viewerPath), qPrintable("not built: " + viewerPath));
+    const QString error = session_.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void E2eStartup::init()
+{
+    // A fresh home, settings and lock-file folder for each test; the working folder has a
+    // blank and letters beyond ASCII, as a person's folders do.
+    home_.emplace();
+    workingDir_ = home_->path() + "/Pictures 99 été";
+    QVERIFY(QDir().mkpath(workingDir_));
+    workingDir_ = QDir(workingDir_).canonicalPath();
+}
+
+void E2eStartup::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        const QString dir = LUMORA_BUILD_DIR "/screenshots";
+        QDir().mkpath(dir);
+        const QString path = dir + "/e2e-" + QTest::currentTestFunction() + '-'
+            + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") + ".png";
+        if (session_.screenshot(path))
+            qInfo("screen at the failure: %s", qPrintable(path));
+    }
+    viewers_.clear();
+    home_.reset();
+}
+
+void E2eStartup::cleanupTestCase()
+{
+    session_.stop();
+}
+
+XProgram& E2eStartup::startViewer()
+{
+    return *viewers_.emplace_back(session_.launch(viewerPath, {}, workingDir_));
+}
+
+MainWindow E2eStartup::waitForMainWindow(const XProgram& viewer)
+{
+    MainWindow found;
+    const QDeadlineTimer deadline(windowTimeoutMs);
+    while (viewer.isRunning() && !deadline.hasExpired()) {
+        for (const XWindowId id : session_.windows(viewer.pid(), anyWindow)) {
+            const auto title = session_.windowName(id);
+            if (!title || *title == "Lumora Viewer 99")
+                continue;
+            found = { id, *title };
+            if (title->startsWith(titlePrefix))
+                return found;
+        }
+        QTest::qWait(50);
+    }
+    return found;
+}
+
+void E2eStartup::titleNamesWorkingFolder()
+{
+    const MainWindow window = waitForMainWindow(startViewer());
+    QVERIFY2(window.id, "no main window");
+    QCOMPARE(window.title, titlePrefix + workingDir_);
+}
+
+void E2eStartup::secondCopyIsRefused()
+{
+    XProgram& first = startViewer();
+    const MainWindow firstWindow = waitForMainWindow(first);
+    QVERIFY2(firstWindow.id, "the first copy shows no main window");
+    QVERIFY2(firstWindow.title.startsWith(titlePrefix), qPrintable(firstWindow.title));
+
+    XProgram& second = startViewer();
+    const auto boxes = session_.waitForWindows(second.pid(), messageBox, windowTimeoutMs);
+    QCOMPARE(boxes.size(), size_t(1));
+    QCOMPARE(session_.windows(second.pid(), anyWindow), boxes);
+
+    QVERIFY(session_.pressKeys(boxes.front(), { "Return" }));
+    QVERIFY2(second.waitForExit(exitTimeoutMs), "the second copy did not end after OK");
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+
+    QVERIFY2(first.isRunning(), "the first copy ended too");
+    QCOMPARE(session_.windows(first.pid(), anyWindow), std::vector { *firstWindow.id });
+    QCOMPARE(session_.windowName(*firstWindow.id), std::optional(firstWindow.title));
+}
+
+void E2eStartup::killedCopyDoesNotBlockStart()
+{
+    // A crashed copy leaves its lock file behind; the next start takes it over.
+    XProgram& crashed = startViewer();
+    QVERIFY2(waitForMainWindow(crashed).id, "the first copy shows no main window");
+    crashed.kill();
+
+    XProgram& next = startViewer();
+    const MainWindow window = waitForMainWindow(next);
+    QVERIFY2(window.id, "the next copy shows no main window");
+    QCOMPARE(window.title, titlePrefix + workingDir_);
+    QVERIFY(session_.windows(next.pid(), messageBox).empty());
+}
+
+void E2eStartup::exitEndsProgram_data()
+{
+    QTest::addColumn<bool>("clickMenu");
+    // Either way the File menu opens, and Up wraps round to its last item, "Exit".
+    QTest::newRow("keyboard: Alt+F, Up, Return") << false;
+    QTest::newRow("mouse on File, then Up, Return") << true;
+}
+
+void E2eStartup::exitEndsProgram()
+{
+    QFETCH(const bool, clickMenu);
+    XProgram& viewer = startViewer();
+    const MainWindow window = waitForMainWindow(viewer);
+    QVERIFY2(window.id, "no main window");
+    if (clickMenu) {
+        // "File" is the first title of the menu bar, at the window's top left.
+        QVERIFY(session_.click(*window.id, 15, 10));
+        QVERIFY(session_.typeKeys({ "Up", "Return" }));
+    } else {
+        QVERIFY(session_.pressKeys(*window.id, { "alt+f", "Up", "Return" }));
+    }
+    QVERIFY2(viewer.waitForExit(exitTimeoutMs), "the viewer did not end after Exit");
+}
+
+QTEST_GUILESS_MAIN(E2eStartup)
+#include "tst_e2e_startup.moc"
