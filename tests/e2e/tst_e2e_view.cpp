@@ -1,0 +1,91 @@
+// End to end: a click on a picture in the real window shows it and names it in the title;
+// the full-screen view opens over the screen and closes on a click; the close box ends the
+// program.
+
+#include "tests/e2e/xharness.h"
+#include "tests/support/testhome.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+constexpr int timeoutMs = 20000;
+const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
+const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
+
+// The File list's first row, in the window's client area: below the menu bar, 200 pixels
+// down the left-hand panel.
+constexpr int firstFileX = 30;
+constexpr int firstFileY = 207;
+
+} // namespace
+
+class E2eView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(viewerPath), qPrintable("not built: " + viewerPath));
+        const QString error = session_.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    void cleanupTestCase() { session_.stop(); }
+
+    void clickShowsPictureFullScreenAndClose()
+    {
+        TestHome home;
+        const QString folder = home.path() + "/pics";
+        QVERIFY(QDir().mkpath(folder));
+        QImage picture(600, 300, QImage::Format_RGB32);
+        picture.fill(QColor(200, 60, 40));
+        QPainter(&picture).fillRect(100, 50, 400, 200, Qt::white);
+        const QString path = folder + "/photo.bmp";
+        QVERIFY(picture.save(path));
+
+        auto viewer = session_.launch(viewerPath, {}, folder);
+        const auto windows
+            = session_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", timeoutMs);
+        QCOMPARE(windows.size(), size_t(1));
+        const XWindowId main = windows.front();
+
+        // The menu bar's height depends on the font: find the row by trying down from it.
+        bool shown = false;
+        for (int menuBar = 18; menuBar <= 32 && !shown; menuBar += 7) {
+            QVERIFY(session_.click(main, firstFileX, menuBar + firstFileY));
+            const QDeadlineTimer deadline(2000);
+            while (!shown && !deadline.hasExpired()) {
+                shown = session_.windowName(main) == std::optional(titlePrefix + path);
+                QTest::qWait(50);
+            }
+        }
+        QVERIFY2(shown, qPrintable(session_.windowName(main).value_or("(no title)")));
+
+        // Ctrl+F: the full-screen view, a window of its own; a click closes it.
+        QVERIFY(session_.pressKeys(main, { "ctrl+f" }));
+        const auto views = session_.waitForWindows(viewer->pid(), "^Form8$", timeoutMs);
+        QCOMPARE(views.size(), size_t(1));
+        session_.screenshot(LUMORA_BUILD_DIR "/screenshots/e2e-fullscreen.png");
+        QVERIFY(session_.click(views.front(), 5, 5));
+        QTRY_VERIFY_WITH_TIMEOUT(session_.windows(viewer->pid(), "^Form8$").empty(), timeoutMs);
+        QCOMPARE(session_.windowName(main), std::optional(titlePrefix + path));
+
+        // Closing the window through the window manager (Alt+F4, as the close box does) ends
+        // the program: no other window is open.
+        QVERIFY(session_.pressKeys(main, { "alt+F4" }));
+        QVERIFY2(viewer->waitForExit(10000), "the viewer did not end when its window closed");
+    }
+
+private:
+    XSession session_;
+};
+
+QTEST_GUILESS_MAIN(E2eView)
+#include "tst_e2e_view.moc"
