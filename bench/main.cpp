@@ -6,6 +6,8 @@
 
 int benchMakeFolder(const QStringList& args);
 int benchRefresh(const QStringList& args);
+int benchMakePhoto(const QStringList& args);
+int benchShow(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -19,9 +21,13 @@ int main(int argc, char** argv)
         return benchRefresh(args);
     if (command == "load")
         return benchLoad(args);
+    if (command == "show")
+        return benchShow(args);
     if (command == "make-folder")
         return benchMakeFolder(args);
-    QTextStream(stderr) << "usage: lumora-bench refresh DIR | load FILE... | "
-                           "make-folder DIR FILES SUBFOLDERS\n";
+    if (command == "make-photo")
+        return benchMakePhoto(args);
+    QTextStream(stderr) << "usage: lumora-bench refresh DIR | load FILE... | show FILE... | "
+                           "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg\n";
     return 2;
 }

@@ -1,0 +1,115 @@
+// `lumora-bench show FILE...`: the real click in "Auto-Fit Size" until the picture is painted
+// in the pane, and the opening of the full-screen view on a 1920x1080 screen, each against
+// libjpeg-turbo's djpeg decoding the same file. `lumora-bench make-photo OUT.jpg` writes a
+// detailed 6000x4000 photo (noise over gradients, fixed seed, quality 90) to measure with.
+#include "app/Form1.h"
+#include "app/forms/file_list.h"
+#include "app/forms/image_control.h"
+#include "bench/measure.h"
+#include "browse/Form8.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QTextStream>
+#include <random>
+
+int benchMakePhoto(const QStringList& args)
+{
+    if (args.size() != 1) {
+        QTextStream(stderr) << "usage: lumora-bench make-photo OUT.jpg\n";
+        return 2;
+    }
+    constexpr int width = 6000, height = 4000;
+    QImage photo(width, height, QImage::Format_RGB32);
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> noise(-40, 40);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const auto channel = [&](int base) { return std::clamp(base + noise(random), 0, 255); };
+            line[x] = qRgb(
+                channel(x * 255 / width), channel(y * 255 / height), channel(((x + y) / 16) % 256));
+        }
+    }
+    QImageWriter writer(args[0], "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(photo)) {
+        QTextStream(stderr) << writer.errorString() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+double djpegMs(const QString& file, const QString& scale)
+{
+    QStringList args { "-outfile", "/dev/null", file };
+    if (!scale.isEmpty())
+        args = QStringList { "-scale", scale } + args;
+    return commandMedianMs(5, "djpeg", args);
+}
+
+bool selectEntry(forms::FileListBox* list, const QString& name)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->entry(row) == name) {
+            list->setCurrentIndex(list->model()->index(row, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int benchShow(const QStringList& files)
+{
+    if (files.isEmpty()) {
+        QTextStream(stderr) << "usage: lumora-bench show FILE...\n";
+        return 2;
+    }
+    useBenchServices({ 1920, 1080 });
+    QTextStream out(stdout);
+    constexpr int runs = 7;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        QDir::setCurrent(info.absolutePath());
+        Form1 window;
+        window.show();
+        if (!selectEntry(window.File1, info.fileName())) {
+            out << file << "\tnot listed\n";
+            continue;
+        }
+        const double pane = medianMs(runs, [&] {
+            window.File1_Click();
+            window.Image1->grab(); // paints it now
+        });
+        const double paneMemory = peakMemoryMb();
+        std::vector<double> fullTimes;
+        for (int i = 0; i < runs; ++i) {
+            window.File1_Click(); // a fresh picture: nothing decoded beyond the pane's need
+            fullTimes.push_back(medianMs(1, [&] {
+                window.File1_DblClick();
+                window.form8()->Image1->grab();
+            }));
+            window.form8()->close();
+            QCoreApplication::processEvents();
+        }
+        std::sort(fullTimes.begin(), fullTimes.end());
+        const double full = fullTimes[fullTimes.size() / 2];
+        const double eighth = djpegMs(info.absoluteFilePath(), "1/8");
+        const double half = djpegMs(info.absoluteFilePath(), "1/2");
+        const double whole = djpegMs(info.absoluteFilePath(), {});
+        out << "file\t" << file << "\nshown in the pane (auto-fit) median ms\t" << pane
+            << "\nfull-screen view 1920x1080 median ms\t" << full << "\ndjpeg -scale 1/8 ms\t"
+            << eighth << "\ndjpeg -scale 1/2 ms\t" << half << "\ndjpeg full ms\t" << whole;
+        if (eighth > 0 && half > 0)
+            out << "\npane / djpeg 1/8\t" << pane / eighth << "\nfull screen / djpeg 1/2\t"
+                << full / half;
+        out << "\npeak memory in the pane MB\t" << paneMemory
+            << "\npeak memory with the full-screen view MB\t" << peakMemoryMb() << "\n";
+    }
+    return 0;
+}
