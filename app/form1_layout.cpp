@@ -97,6 +97,7 @@ void Form1::createControls()
     File3 = place(new forms::FileListBox(client), twips(0, 3000, 2415, 2040));
     File3->hide();
     const auto reader = std::make_shared<forms::FolderReader>();
+    Dir1->shareReader(reader);
     for (forms::FileListBox* list : { File1, File2, File3 })
         list->shareReader(reader);
     for (QWidget* list : { static_cast<QWidget*>(Drive1), static_cast<QWidget*>(Dir1),

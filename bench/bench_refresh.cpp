@@ -46,10 +46,14 @@ int benchRefresh(const QStringList& args)
     constexpr int runs = 7;
     const double refresh = medianMs(runs, [&] { window.Dir1_Change(); });
     const QString parent = QFileInfo(dir).absolutePath();
-    const double open = medianMs(runs, [&] {
+    std::vector<double> opens;
+    for (int i = 0; i < runs; ++i) {
         window.Dir1->setPath(parent);
-        window.Dir1->setPath(dir); // lists the folder and runs the refresh
-    });
+        // Opening the folder lists it and runs the refresh through the change rule.
+        opens.push_back(medianMs(1, [&] { window.Dir1->setPath(dir); }));
+    }
+    std::sort(opens.begin(), opens.end());
+    const double open = opens[opens.size() / 2];
     QTextStream(stdout) << "folder\t" << dir << "\nfiles listed\t" << window.File1->count()
                         << "\nsub-folders\t" << window.Dir1->count() << "\nrefresh median ms\t"
                         << refresh << "\nopen in folder list median ms\t" << open

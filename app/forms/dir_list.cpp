@@ -3,12 +3,12 @@
 #include "app/forms/drives.h"
 #include "app/forms/error.h"
 #include "app/forms/event_guard.h"
+#include "app/forms/folder_reader.h"
 #include "app/forms/name_match.h"
 #include "app/forms/services.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QKeyEvent>
 #include <QStyle>
 #include <algorithm>
@@ -24,27 +24,12 @@ QString absoluteFolder(const QString& folder)
     return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
 }
 
-// The sub-folders of `folder` in natural order; throws when it cannot be listed.
-QStringList subFolders(const QString& folder)
-{
-    const QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable())
-        throw Error("Path not found");
-    QStringList names;
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        names.append(it.fileName());
-    }
-    naturalSort(names);
-    return names;
-}
-
 } // namespace
 
 DirListBox::DirListBox(QWidget* parent)
     : QListWidget(parent)
     , path_(QDir::currentPath())
+    , reader_(std::make_shared<FolderReader>())
 {
     setUniformItemSizes(true);
     // A double click opens, whatever the desktop's single-click setting; so does Return.
@@ -55,6 +40,11 @@ DirListBox::DirListBox(QWidget* parent)
     } catch (const Error&) {
         // The working folder vanished before start: the list stays empty until it changes.
     }
+}
+
+void DirListBox::shareReader(std::shared_ptr<FolderReader> reader)
+{
+    reader_ = std::move(reader);
 }
 
 void DirListBox::openEntry(QListWidgetItem* item)
@@ -83,7 +73,7 @@ void DirListBox::open(const QString& folder)
 {
     if (folder == path_)
         return;
-    const QStringList subs = subFolders(folder); // fails before anything changes
+    const QStringList subs = reader_->folders(folder); // fails before anything changes
     path_ = folder;
     fill(subs);
     if (onChange)
@@ -92,7 +82,7 @@ void DirListBox::open(const QString& folder)
 
 void DirListBox::refresh()
 {
-    fill(subFolders(path_));
+    fill(reader_->folders(path_));
 }
 
 void DirListBox::keyPressEvent(QKeyEvent* event)

@@ -2,8 +2,11 @@
 
 #include <QListWidget>
 #include <functional>
+#include <memory>
 
 namespace forms {
+
+class FolderReader;
 
 // The folder list: the folder's ancestors from the root down, then its sub-folders. A single
 // click highlights an entry, a double click (or Return) opens it. Assigning a path opens it;
@@ -23,6 +26,9 @@ public:
     // Lists the folder again. Throws forms::Error when it can no longer be listed.
     void refresh();
 
+    // Lists that show the same folder share what was read of it.
+    void shareReader(std::shared_ptr<FolderReader> reader);
+
     std::function<void()> onChange;
 
 protected:
@@ -34,6 +40,7 @@ private:
     void openEntry(QListWidgetItem* item);
 
     QString path_;
+    std::shared_ptr<FolderReader> reader_;
 };
 
 } // namespace forms

@@ -12,31 +12,6 @@ namespace forms {
 
 namespace {
 
-// The names of the regular files in `folder`. readdir tells most entries' type without
-// a stat of their own.
-QStringList readFolder(const QByteArray& encoded)
-{
-    DIR* dir = ::opendir(encoded.constData());
-    if (!dir)
-        throw Error("Path not found");
-    QStringList names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        bool isFile = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat info
-            { };
-            const QByteArray full = encoded + '/' + entry->d_name;
-            isFile = ::stat(full.constData(), &info) == 0 && S_ISREG(info.st_mode);
-        }
-        if (isFile)
-            names.append(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
-    return names;
-}
-
 bool sameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -44,13 +19,43 @@ bool sameTime(const timespec& a, const timespec& b)
 
 } // namespace
 
+FolderEntries readFolderEntries(const QString& folder)
+{
+    // readdir tells most entries' type without a stat of their own.
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR* dir = ::opendir(encoded.constData());
+    if (!dir)
+        throw Error("Path not found");
+    FolderEntries entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue; // hidden, and the folder itself and its parent
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            struct stat info
+            { };
+            const QByteArray full = encoded + '/' + entry->d_name;
+            const bool known = ::stat(full.constData(), &info) == 0;
+            type = known && S_ISREG(info.st_mode) ? DT_REG
+                : known && S_ISDIR(info.st_mode)  ? DT_DIR
+                                                  : DT_UNKNOWN;
+        }
+        if (type == DT_REG)
+            entries.files.append(QFile::decodeName(entry->d_name));
+        else if (type == DT_DIR)
+            entries.folders.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
 bool FolderReader::Stamp::operator==(const Stamp& o) const
 {
     return device == o.device && inode == o.inode && sameTime(modified, o.modified)
         && sameTime(changed, o.changed);
 }
 
-const QStringList& FolderReader::files(const QString& folder, bool naturalOrder)
+void FolderReader::read(const QString& folder)
 {
     const QByteArray encoded = QFile::encodeName(folder);
     struct stat info
@@ -61,20 +66,32 @@ const QStringList& FolderReader::files(const QString& folder, bool naturalOrder)
     // A folder changed in the last two seconds may change again within the same tick of a
     // coarse file-system clock: it is read again until its time is safely past.
     const bool settled = std::time(nullptr) - info.st_mtim.tv_sec > 2;
-    if (folder == folder_ && stamp == stamp_ && settled) {
-        if (naturalOrder != natural_) {
-            natural_ = naturalOrder;
-            natural_ ? naturalSort(names_) : names_.sort();
-        }
-        return names_;
-    }
-    QStringList names = readFolder(encoded);
-    naturalOrder ? naturalSort(names) : names.sort();
+    if (folder == folder_ && stamp == stamp_ && settled)
+        return;
+    FolderEntries entries = readFolderEntries(folder);
     folder_ = folder;
     stamp_ = stamp;
-    natural_ = naturalOrder;
-    names_ = std::move(names);
-    return names_;
+    files_ = std::move(entries.files);
+    filesOrder_ = Order::None;
+    folders_ = std::move(entries.folders);
+    naturalSort(folders_);
+}
+
+const QStringList& FolderReader::files(const QString& folder, bool naturalOrder)
+{
+    read(folder);
+    const Order wanted = naturalOrder ? Order::Natural : Order::Plain;
+    if (filesOrder_ != wanted) {
+        naturalOrder ? naturalSort(files_) : files_.sort();
+        filesOrder_ = wanted;
+    }
+    return files_;
+}
+
+const QStringList& FolderReader::folders(const QString& folder)
+{
+    read(folder);
+    return folders_;
 }
 
 } // namespace forms

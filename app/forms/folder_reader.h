@@ -6,14 +6,25 @@
 
 namespace forms {
 
-// Reads the names of a folder's regular files (hidden ones left out), sorted. The file lists
-// of one window share a reader, so a folder that has not changed since it was last read is
-// not read again: one refresh of three lists showing a folder of 100,000 files reads it once.
+// The regular files and the sub-folders of a folder, hidden ones left out, unsorted.
+struct FolderEntries
+{
+    QStringList files;
+    QStringList folders;
+};
+// Throws forms::Error when the folder cannot be listed.
+FolderEntries readFolderEntries(const QString& folder);
+
+// Reads the names of a folder's regular files and sub-folders (hidden ones left out), sorted.
+// The lists of one window share a reader, so a folder that has not changed since it was last
+// read is not read again: one refresh of the lists showing a folder of 100,000 files reads it
+// once.
 class FolderReader
 {
 public:
-    // Throws forms::Error when the folder cannot be listed.
+    // Both throw forms::Error when the folder cannot be listed.
     const QStringList& files(const QString& folder, bool naturalOrder);
+    const QStringList& folders(const QString& folder); // natural order
 
 private:
     struct Stamp
@@ -25,10 +36,15 @@ private:
         bool operator==(const Stamp& o) const;
     };
 
+    enum class Order { None, Plain, Natural };
+
+    void read(const QString& folder);
+
     QString folder_;
     Stamp stamp_;
-    bool natural_ = false;
-    QStringList names_;
+    QStringList files_;
+    Order filesOrder_ = Order::None;
+    QStringList folders_;
 };
 
 } // namespace forms
