@@ -11,5 +11,11 @@ namespace forms {
 qint32 fileLength(const QString& path);
 // Last-modified date and time, local time.
 QDateTime fileDateTime(const QString& path);
+// Copies `source` to `target`, replacing it. Fails when both are one file, the source cannot
+// be read, the target is read-only or the copy cannot be completed (a full disk): the target
+// is then left as it was.
+void copyFile(const QString& source, const QString& target);
+// Makes one folder. Fails when it exists already or cannot be made.
+void makeFolder(const QString& path);
 
 } // namespace forms

@@ -1,5 +1,6 @@
 #include "app/forms/services.h"
 
+#include "app/forms/clipboard.h"
 #include "app/forms/drives.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
@@ -12,6 +13,7 @@ ServiceRegistry::ServiceRegistry()
     , program_(std::make_unique<ProcessProgramService>())
     , drives_(std::make_unique<DriveTable>())
     , screen_(std::make_unique<DesktopScreenService>())
+    , clipboard_(std::make_unique<DesktopClipboard>())
 { }
 
 ServiceRegistry::~ServiceRegistry() = default;

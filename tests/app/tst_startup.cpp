@@ -161,6 +161,23 @@ private Q_SLOTS:
         QCOMPARE(w.goto1->shortcut(), QKeySequence("Ctrl+J"));
     }
 
+    void bannersAtTheirSizes()
+    {
+        WindowTest t;
+        Form1& w = t.start();
+        QCOMPARE(w.Picture1.size(), QSize(199, 25));
+        QCOMPARE(w.Picture2.size(), QSize(179, 36));
+        QCOMPARE(w.Picture3.size(), QSize(179, 36));
+        QCOMPARE(w.Picture4.size(), QSize(179, 36));
+        // Light blue lettering on black.
+        const QImage select = w.Picture2.full();
+        QCOMPARE(select.pixelColor(0, 0), QColor(Qt::black));
+        bool lettering = false;
+        for (int x = 0; x < select.width() && !lettering; ++x)
+            lettering = select.pixelColor(x, select.height() / 2).blue() > 200;
+        QVERIFY(lettering);
+    }
+
     void layoutIsFixed()
     {
         WindowTest t;
