@@ -112,7 +112,8 @@ void Form1::createControls()
     Label5 = place(new QLabel("Date:", Frame1), twips(120, 480, 480, 195));
     Label6 = place(new QLabel("Pic's Size:", Frame1), twips(120, 720, 840, 195));
     Label7 = place(new QLabel(Frame1), twips(600, 240, 1365, 195));
-    Label8 = place(new QLabel(Frame1), twips(600, 480, 1365, 195));
+    // Grows with its text: as wide as the frame leaves it.
+    Label8 = place(new QLabel(Frame1), twips(600, 480, 2415 - 600, 195));
     Label9 = place(new QLabel(Frame1), twips(960, 720, 1215, 255));
     Label10 = place(new QLabel("[Stretched Size]", Frame1), twips(960, 720, 1215, 255));
     Label10->hide();

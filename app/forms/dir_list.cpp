@@ -32,6 +32,7 @@ DirListBox::DirListBox(QWidget* parent)
     , reader_(std::make_shared<FolderReader>())
 {
     setUniformItemSizes(true);
+    setIconSize(QSize(16, 16));
     // A double click opens, whatever the desktop's single-click setting; so does Return.
     connect(this, &QListWidget::itemDoubleClicked, this,
         [this](QListWidgetItem* item) { runEvent([&] { openEntry(item); }); });
