@@ -35,5 +35,5 @@ void useBenchServices(QSize screen)
     auto& s = forms::services();
     s.setMessages(std::make_unique<PrintedMessages>());
     s.setProgram(std::make_unique<UnlockedProgram>());
-    s.setScreen(std::make_unique<BenchScreen>(screen));
+    s.setScreen(std::make_unique<forms::FixedScreenService>(screen));
 }

@@ -34,7 +34,7 @@ double peakMemoryMb();
 double commandMedianMs(int runs, const QString& program, const QStringList& arguments);
 
 // Services for running the real windows without a person: messages go to standard error,
-// no instance lock is taken (a viewer may be running), the screen has a given size.
+// no instance lock is taken (a viewer may be running).
 class PrintedMessages : public forms::MessageService
 {
 public:
@@ -48,17 +48,5 @@ public:
     void end() override { }
 };
 
-class BenchScreen : public forms::ScreenService
-{
-public:
-    explicit BenchScreen(QSize pixels)
-        : pixels_(pixels)
-    { }
-    QSize sizeInTwips() const override { return pixels_ * forms::twipsPerPixel; }
-
-private:
-    QSize pixels_;
-};
-
-// Installs the services above.
+// Installs the services above and a screen of the given size.
 void useBenchServices(QSize screen);

@@ -22,4 +22,18 @@ public:
     QSize sizeInTwips() const override;
 };
 
+// A screen of a given size in pixels: for running the windows where no real screen is
+// measured (tests, the benchmark).
+class FixedScreenService : public ScreenService
+{
+public:
+    explicit FixedScreenService(QSize pixels)
+        : pixels_(pixels)
+    { }
+    QSize sizeInTwips() const override { return pixels_ * twipsPerPixel; }
+
+private:
+    QSize pixels_;
+};
+
 } // namespace forms

@@ -5,7 +5,6 @@
 
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
-#include "app/forms/screen.h"
 
 // Stand-ins for the platform services that would block (message boxes) or end the test
 // process (the program's end). Everything else in window tests is real.
@@ -45,16 +44,4 @@ public:
 private:
     bool previous_;
     int& ends_;
-};
-
-class FixedScreen : public forms::ScreenService
-{
-public:
-    explicit FixedScreen(QSize pixels)
-        : pixels_(pixels)
-    { }
-    QSize sizeInTwips() const override { return pixels_ * forms::twipsPerPixel; }
-
-private:
-    QSize pixels_;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/window_test.h"
 
 #include "app/forms/drives.h"
+#include "app/forms/screen.h"
 #include "app/forms/services.h"
 #include "app/settings/Registry.h"
 
@@ -14,7 +15,7 @@ WindowTest::WindowTest()
     auto& s = forms::services();
     s.setMessages(std::make_unique<RecordingMessages>(messages));
     s.setDrives(std::make_unique<forms::DriveTable>());
-    s.setScreen(std::make_unique<FixedScreen>(QSize(800, 600)));
+    s.setScreen(std::make_unique<forms::FixedScreenService>(QSize(800, 600)));
 }
 
 WindowTest::~WindowTest()
@@ -35,7 +36,7 @@ void WindowTest::setSetting(const QString& name, const QString& value)
 
 void WindowTest::setScreen(QSize pixels)
 {
-    forms::services().setScreen(std::make_unique<FixedScreen>(pixels));
+    forms::services().setScreen(std::make_unique<forms::FixedScreenService>(pixels));
 }
 
 Form1& WindowTest::start(bool previousInstance)
