@@ -12,6 +12,7 @@
 
 #include "app/forms/metafile_helper/convert_emf.h"
 #include "app/forms/metafile_helper/convert_wmf.h"
+#include "app/forms/metafile_helper/sanitizer.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -38,9 +40,30 @@ void limit(int resource, rlim_t soft, rlim_t hard)
         throw std::runtime_error(std::string("cannot set resource limit: ") + std::strerror(errno));
 }
 
+// The address space mapped now, from /proc/self/statm (its first field, in pages).
+rlim_t mappedNow()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    if (!(statm >> pages))
+        throw std::runtime_error("cannot read the address-space size");
+    return pages * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// Once the address space is over RLIMIT_AS, every mmap fails, even one that grows nothing.
+// Under AddressSanitizer the shadow memory alone is far over the limit before main runs, so
+// there the limit is the same allowance on top of what is mapped at start.
+rlim_t addressSpaceAllowance()
+{
+    if constexpr (metafile_helper::addressSanitized)
+        return mappedNow() + addressSpaceLimit;
+    return addressSpaceLimit;
+}
+
 void limitResources()
 {
-    limit(RLIMIT_AS, addressSpaceLimit, addressSpaceLimit);
+    const auto addressSpace = addressSpaceAllowance();
+    limit(RLIMIT_AS, addressSpace, addressSpace);
     // SIGXCPU at the soft limit, SIGKILL a second later should it be caught.
     limit(RLIMIT_CPU, cpuSecondsLimit, cpuSecondsLimit + 1);
     limit(RLIMIT_FSIZE, outputLimit, outputLimit);
