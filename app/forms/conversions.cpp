@@ -30,7 +30,7 @@ QString singleToText(float value)
 QString dateToText(const QDateTime& when)
 {
     const QLocale locale;
-    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+    QString date = locale.toString(when.date(), QLocale::ShortFormat);
     if (when.time() == QTime(0, 0))
         return date;
     return date + ' ' + locale.toString(when.time(), QLocale::LongFormat);

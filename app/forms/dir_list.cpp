@@ -109,7 +109,7 @@ void DirListBox::fill(const QStringList& subs)
         if (d.isRoot() || !d.cdUp())
             break;
     }
-    int depth = 0;
+    qsizetype depth = 0;
     for (const QString& ancestor : chain) {
         const QString name = ancestor == "/" ? QStringLiteral("/") : QDir(ancestor).dirName();
         auto* item = new QListWidgetItem(openIcon, QString(depth++ * 2, ' ') + name, this);

@@ -131,7 +131,7 @@ QString DriveTable::workingFolder(const Drive& drive) const
         return *known;
     // Where a drive starts: the process's folder on its own drive, the home folder on the
     // home drive, the mount point elsewhere (and wherever a folder has vanished).
-    const QString current = QDir::currentPath();
+    QString current = QDir::currentPath();
     if (QFileInfo(current).isDir() && driveOf(current) == drive)
         return current;
     if (homeDrive() == drive && QFileInfo(QDir::homePath()).isDir())
