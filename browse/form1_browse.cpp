@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QLabel>
-#include <utility>
 
 namespace {
 

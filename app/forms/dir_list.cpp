@@ -7,7 +7,6 @@
 #include "app/forms/name_match.h"
 #include "app/forms/services.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QStyle>

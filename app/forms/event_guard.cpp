@@ -3,7 +3,6 @@
 #include "app/forms/error.h"
 #include "app/forms/messages.h"
 
-#include <QCoreApplication>
 
 namespace forms {
 
