@@ -3,7 +3,6 @@
 #include "app/forms/error.h"
 #include "app/forms/messages.h"
 
-
 namespace forms {
 
 void runEvent(const std::function<void()>& handler)
