@@ -6,13 +6,13 @@
 
 namespace {
 
-struct BannerSpec
+struct BannerLook
 {
     QSize size;
     const char* text;
 };
 
-BannerSpec specOf(Banner banner)
+BannerLook lookOf(Banner banner)
 {
     switch (banner) {
     case Banner::Wait:
@@ -33,8 +33,8 @@ BannerSpec specOf(Banner banner)
 
 QImage bannerImage(Banner banner)
 {
-    const BannerSpec spec = specOf(banner);
-    QImage image(spec.size, QImage::Format_RGB32);
+    const BannerLook look = lookOf(banner);
+    QImage image(look.size, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -44,12 +44,12 @@ QImage bannerImage(Banner banner)
     const QRect box = image.rect().adjusted(4, 2, -4, -2);
     for (int px = box.height(); px > 6; --px) {
         font.setPixelSize(px);
-        const QRect needed = QFontMetrics(font).boundingRect(QString::fromLatin1(spec.text));
+        const QRect needed = QFontMetrics(font).boundingRect(QString::fromLatin1(look.text));
         if (needed.width() <= box.width() && needed.height() <= box.height())
             break;
     }
     painter.setFont(font);
     painter.setPen(QColor(102, 204, 255));
-    painter.drawText(image.rect(), Qt::AlignCenter, QString::fromLatin1(spec.text));
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::fromLatin1(look.text));
     return image;
 }
