@@ -1,6 +1,6 @@
 // End to end: a click on a picture in the real window shows it and names it in the title;
-// the full-screen view opens over the screen and closes on a click; the close box ends the
-// program.
+// the full-screen view opens over the screen and closes on a click; closing the main window
+// ends the program once no other window is open.
 
 #include "tests/e2e/xharness.h"
 #include "tests/support/testhome.h"
@@ -77,10 +77,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(session_.windows(viewer->pid(), "^Form8$").empty(), timeoutMs);
         QCOMPARE(session_.windowName(main), std::optional(titlePrefix + path));
 
-        // Closing the window through the window manager (Alt+F4, as the close box does) ends
-        // the program: no other window is open.
+        // Closing the main window (Alt+F4, as the close box does) while the view is open
+        // leaves the program running; it ends when the last window closes.
+        QVERIFY(session_.pressKeys(main, { "ctrl+f" }));
+        const auto again = session_.waitForWindows(viewer->pid(), "^Form8$", timeoutMs);
+        QCOMPARE(again.size(), size_t(1));
         QVERIFY(session_.pressKeys(main, { "alt+F4" }));
-        QVERIFY2(viewer->waitForExit(10000), "the viewer did not end when its window closed");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session_.windows(viewer->pid(), "^Lumora Viewer").empty(), timeoutMs);
+        QVERIFY2(!viewer->waitForExit(1000), "the viewer ended with its full-screen view open");
+        // The view covers the screen: a click anywhere lands on it (elsewhere than the last
+        // click: xdotool waits for the pointer to move).
+        QVERIFY(session_.runTool("xdotool", { "mousemove", "--sync", "20", "20", "click", "1" }));
+        QVERIFY2(viewer->waitForExit(10000), "the viewer did not end when its last window closed");
     }
 
 private:
