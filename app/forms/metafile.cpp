@@ -42,7 +42,7 @@ QByteArray runHelper(const QString& helper, const QString& path, std::chrono::mi
     process.setStandardErrorFile(QProcess::nullDevice());
     const auto stop = [&process](const QString& why) {
         process.kill();
-        process.waitForFinished(-1);
+        process.waitForFinished(5000); // a killed helper ends at once; never wait forever
         return Error(why);
     };
 
