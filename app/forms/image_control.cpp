@@ -17,7 +17,6 @@ ImageControl::ImageControl(QWidget* parent)
 void ImageControl::setPicture(const Picture& picture)
 {
     picture_ = picture;
-    scaled_ = {};
     if (!stretch_) {
         const QSize natural = picture_.isNull() ? QSize(0, 0) : picture_.size();
         place(
@@ -31,7 +30,6 @@ void ImageControl::setStretch(bool on)
     if (on == stretch_)
         return;
     stretch_ = on;
-    scaled_ = {};
     if (!stretch_)
         setPicture(picture_);
     update();
@@ -45,8 +43,6 @@ void ImageControl::place(float left, float top, float width, float height)
     height_ = height;
     const QRect area(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
         static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
-    if (area.size() != size())
-        scaled_ = {};
     setGeometry(area);
 }
 
@@ -55,16 +51,11 @@ void ImageControl::paintEvent(QPaintEvent* event)
     if (picture_.isNull() || QWidget::width() <= 0 || QWidget::height() <= 0)
         return;
     // Stretched: scaled to the control. Otherwise at its natural size, cut off by the control.
+    // The picture keeps what it drew last, so repaints cost nothing.
     const QSize target = stretch_ ? size() : picture_.size();
-    if (scaled_.size() != target) {
-        // Drawn smoothly; the picture decodes only what that size needs.
-        const QImage pixels = picture_.pixelsFor(target);
-        scaled_ = QPixmap::fromImage(pixels.size() == target
-                ? pixels
-                : pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
+    const QImage pixels = picture_.pixelsFor(target);
     QPainter painter(this);
-    painter.drawPixmap(event->rect(), scaled_, event->rect());
+    painter.drawImage(event->rect(), pixels, event->rect());
 }
 
 void ImageControl::mouseReleaseEvent(QMouseEvent* event)

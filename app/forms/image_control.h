@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -46,7 +45,6 @@ private:
     Picture picture_;
     bool stretch_ = false;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-    QPixmap scaled_; // the picture drawn at the control's size, kept between paints
 };
 
 } // namespace forms
