@@ -75,6 +75,7 @@ void Form1::createControls()
 
     Image4 = place(new forms::ImageControl(client), twips(0, 0, 2415, 375));
     Image4->setStretch(true);
+    Image4->setBorder(true);
     Image4->place(0, 0, 161, 25);
     Image4->setPicture(forms::Picture::fromImage(bannerImage(Banner::ProductName)));
     Image4->setCursor(Qt::PointingHandCursor);

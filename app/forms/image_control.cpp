@@ -46,16 +46,30 @@ void ImageControl::place(float left, float top, float width, float height)
     setGeometry(area);
 }
 
+void ImageControl::setBorder(bool on)
+{
+    border_ = on;
+    update();
+}
+
 void ImageControl::paintEvent(QPaintEvent* event)
 {
-    if (picture_.isNull() || QWidget::width() <= 0 || QWidget::height() <= 0)
-        return;
-    // Stretched: scaled to the control. Otherwise at its natural size, cut off by the control.
-    // The picture keeps what it drew last, so repaints cost nothing.
-    const QSize target = stretch_ ? size() : picture_.size();
-    const QImage pixels = picture_.pixelsFor(target);
     QPainter painter(this);
-    painter.drawImage(event->rect(), pixels, event->rect());
+    const QRect inside = border_ ? rect().adjusted(1, 1, -1, -1) : rect();
+    if (!picture_.isNull() && !inside.isEmpty()) {
+        // Stretched: scaled to the control. Otherwise at its natural size, cut off by the
+        // control. The picture keeps what it drew last, so repaints cost nothing.
+        const QSize target = stretch_ ? inside.size() : picture_.size();
+        const QImage pixels = picture_.pixelsFor(target);
+        painter.setClipRect(inside);
+        const QRect dirty = event->rect().intersected(inside);
+        painter.drawImage(dirty, pixels, dirty.translated(-inside.topLeft()));
+        painter.setClipping(false);
+    }
+    if (border_) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void ImageControl::mouseReleaseEvent(QMouseEvent* event)

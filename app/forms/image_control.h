@@ -32,6 +32,9 @@ public:
     void setHeight(float height) { place(left_, top_, width_, height); }
     void place(float left, float top, float width, float height);
 
+    // A single line round the control; the picture is drawn inside it.
+    void setBorder(bool on);
+
     // The visible property of its own (not whether its window is shown).
     bool visible() const { return !isHidden(); }
 
@@ -44,6 +47,7 @@ protected:
 private:
     Picture picture_;
     bool stretch_ = false;
+    bool border_ = false;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };
 
