@@ -8,23 +8,7 @@
 #include "app/forms/clipboard.h"
 #include "app/forms/error.h"
 #include "app/forms/files.h"
-
-namespace {
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
+#include "tests/support/test_files.h"
 
 class FilesTest : public QObject
 {
@@ -33,12 +17,12 @@ private Q_SLOTS:
     void copyReplacesTarget()
     {
         QTemporaryDir dir;
-        write(dir.filePath("a.bmp"), "new picture");
-        write(dir.filePath("b.bmp"), "old");
+        writeFile(dir.filePath("a.bmp"), "new picture");
+        writeFile(dir.filePath("b.bmp"), "old");
         forms::copyFile(dir.filePath("a.bmp"), dir.filePath("b.bmp"));
-        QCOMPARE(contents(dir.filePath("b.bmp")), QByteArray("new picture"));
+        QCOMPARE(fileBytes(dir.filePath("b.bmp")), QByteArray("new picture"));
         forms::copyFile(dir.filePath("a.bmp"), dir.filePath("c.bmp"));
-        QCOMPARE(contents(dir.filePath("c.bmp")), QByteArray("new picture"));
+        QCOMPARE(fileBytes(dir.filePath("c.bmp")), QByteArray("new picture"));
     }
 
     void copyFailuresKeepTarget_data()
@@ -66,14 +50,14 @@ private Q_SLOTS:
         QFETCH(bool, readOnlyTarget);
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("sub");
-        write(dir.filePath("a.bmp"), "picture");
-        write(dir.filePath("b.bmp"), "kept");
+        writeFile(dir.filePath("a.bmp"), "picture");
+        writeFile(dir.filePath("b.bmp"), "kept");
         if (readOnlyTarget)
             QFile::setPermissions(dir.filePath("b.bmp"), QFile::ReadOwner | QFile::ReadUser);
         QVERIFY_THROWS_EXCEPTION(
             forms::Error, forms::copyFile(dir.filePath(source), dir.filePath(target)));
-        QCOMPARE(contents(dir.filePath("a.bmp")), QByteArray("picture"));
-        QCOMPARE(contents(dir.filePath("b.bmp")), QByteArray("kept"));
+        QCOMPARE(fileBytes(dir.filePath("a.bmp")), QByteArray("picture"));
+        QCOMPARE(fileBytes(dir.filePath("b.bmp")), QByteArray("kept"));
     }
 
     void makeFolder()
@@ -88,7 +72,7 @@ private Q_SLOTS:
     void lengthAndDate()
     {
         QTemporaryDir dir;
-        write(dir.filePath("a"), QByteArray(300, 'x'));
+        writeFile(dir.filePath("a"), QByteArray(300, 'x'));
         QCOMPARE(forms::fileLength(dir.filePath("a")), 300);
         QVERIFY(forms::fileDateTime(dir.filePath("a")).isValid());
         QVERIFY_THROWS_EXCEPTION(forms::Error, forms::fileLength(dir.filePath("gone")));

@@ -4,6 +4,7 @@
 
 #include "app/settings/Registry.h"
 #include "app/settings/hive_registry.h"
+#include "tests/support/test_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,19 +22,6 @@ namespace {
 
 constexpr char header[] = "Windows Registry Editor Version 5.00\n\n";
 constexpr char lumoraKeyLine[] = "[HKEY_CURRENT_USER\\Software\\Lumora Viewer]\n";
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString read(const QString& hivePath, const QString& key, const QString& name)
 {
