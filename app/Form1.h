@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "app/forms/picture.h"
+#include "app/picture/picture.h"
 
 class QAction;
 class QFrame;

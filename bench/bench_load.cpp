@@ -1,7 +1,7 @@
 #include "bench/bench_load.h"
 
 #include "app/forms/error.h"
-#include "app/forms/picture.h"
+#include "app/picture/picture.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/forms/picture.h"
+#include "app/picture/picture.h"
 
 namespace forms {
 

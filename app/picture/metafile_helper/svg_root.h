@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/forms/metafile_header.h"
+#include "app/picture/metafile_header.h"
 
 #include <string>
 

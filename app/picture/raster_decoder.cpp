@@ -1,7 +1,7 @@
-#include "app/forms/raster_decoder.h"
+#include "app/picture/raster_decoder.h"
 
 #include "app/forms/error.h"
-#include "app/forms/picture.h"
+#include "app/picture/picture.h"
 
 #include <QtEndian>
 #include <cmath>

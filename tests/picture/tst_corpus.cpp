@@ -3,8 +3,8 @@
 // more memory than the bound, and the decompression bombs among them are refused.
 
 #include "app/forms/error.h"
-#include "app/forms/metafile_header.h"
-#include "app/forms/picture.h"
+#include "app/picture/metafile_header.h"
+#include "app/picture/picture.h"
 
 #include <QDir>
 #include <QFile>

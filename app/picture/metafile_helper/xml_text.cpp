@@ -1,4 +1,4 @@
-#include "app/forms/metafile_helper/xml_text.h"
+#include "app/picture/metafile_helper/xml_text.h"
 
 #include <cstdint>
 

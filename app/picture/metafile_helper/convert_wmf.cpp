@@ -1,7 +1,7 @@
-#include "app/forms/metafile_helper/convert_wmf.h"
+#include "app/picture/metafile_helper/convert_wmf.h"
 
-#include "app/forms/metafile_helper/svg_root.h"
-#include "app/forms/metafile_helper/xml_text.h"
+#include "app/picture/metafile_helper/svg_root.h"
+#include "app/picture/metafile_helper/xml_text.h"
 
 #include <libwmf/api.h>
 #include <libwmf/ipa.h>

@@ -2,8 +2,8 @@
 // told by content, EXIF orientation, decoding for the drawn size, and bad input.
 
 #include "app/forms/error.h"
-#include "app/forms/picture.h"
-#include "app/forms/raster_decoder.h"
+#include "app/picture/picture.h"
+#include "app/picture/raster_decoder.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/forms/metafile_helper/convert_emf.h"
+#include "app/picture/metafile_helper/convert_emf.h"
 
-#include "app/forms/metafile_helper/svg_root.h"
+#include "app/picture/metafile_helper/svg_root.h"
 
 #include <emf2svg.h>
 

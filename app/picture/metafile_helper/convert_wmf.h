@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/forms/metafile_helper/converted.h"
+#include "app/picture/metafile_helper/converted.h"
 
 #include <string_view>
 

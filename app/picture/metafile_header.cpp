@@ -1,4 +1,4 @@
-#include "app/forms/metafile_header.h"
+#include "app/picture/metafile_header.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/forms/metafile_helper/svg_root.h"
+#include "app/picture/metafile_helper/svg_root.h"
 
 #include <charconv>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "app/forms/metafile.h"
+#include "app/picture/metafile.h"
 
 #include "app/forms/error.h"
-#include "app/forms/picture.h"
+#include "app/picture/picture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

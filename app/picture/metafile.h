@@ -4,7 +4,7 @@
 // the viewer: a hostile file can at worst crash or stall the helper, which is bounded in
 // time and memory and reported as a failure.
 
-#include "app/forms/metafile_header.h"
+#include "app/picture/metafile_header.h"
 
 #include <QByteArray>
 #include <QImage>

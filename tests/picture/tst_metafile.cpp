@@ -1,5 +1,5 @@
 #include "app/forms/error.h"
-#include "app/forms/metafile.h"
+#include "app/picture/metafile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -10,9 +10,9 @@
 // The program bounds itself before it parses anything: address space, processor time,
 // output size and open files. The viewer adds a wall-clock limit and kills it on expiry.
 
-#include "app/forms/metafile_helper/convert_emf.h"
-#include "app/forms/metafile_helper/convert_wmf.h"
-#include "app/forms/metafile_helper/sanitizer.h"
+#include "app/picture/metafile_helper/convert_emf.h"
+#include "app/picture/metafile_helper/convert_wmf.h"
+#include "app/picture/metafile_helper/sanitizer.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "app/forms/picture.h"
+#include "app/picture/picture.h"
 
 #include "app/forms/error.h"
-#include "app/forms/metafile.h"
-#include "app/forms/raster_decoder.h"
+#include "app/picture/metafile.h"
+#include "app/picture/raster_decoder.h"
 
 #include <QFile>
 #include <cmath>

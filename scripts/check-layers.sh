@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Fails when a library below the windows includes a header from above it. The layers, lowest
+# first: settings and picture (which may use the runtime's failure type), then forms; the
+# windows (app/, browse/, ...) may include any of them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# folder  the project headers its sources may include (extended regular expression)
+rules=(
+  "app/settings  ^app/settings/"
+  "app/picture   ^app/picture/|^app/forms/error\.h$"
+  "app/forms     ^app/forms/|^app/picture/"
+)
+
+status=0
+for rule in "${rules[@]}"; do
+  read -r folder allowed <<<"$rule"
+  while IFS=: read -r file line header; do
+    if ! grep -qE "$allowed" <<<"$header"; then
+      echo "$file:$line: includes \"$header\", which is above $folder" >&2
+      status=1
+    fi
+  done < <(grep -rnoE --include='*.h' --include='*.cpp' '^#include "[^"]+"' "$folder" \
+             | sed -E 's/#include "([^"]+)"/\1/')
+done
+exit $status
