@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Fails when a library below the windows includes a header from above it. The layers, lowest
-# first: settings and picture (which may use the runtime's failure type), then forms; the
-# windows (app/, browse/, ...) may include any of them.
+# first: settings and picture (which may use three header-only pieces of the runtime layer:
+# its failure type, the file-name codec and the non-blocking open), then forms; the windows
+# (app/, browse/, ...) may include any of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # folder  the project headers its sources may include (extended regular expression)
 rules=(
   "app/settings  ^app/settings/"
-  "app/picture   ^app/picture/|^app/forms/error\.h$"
+  "app/picture   ^app/picture/|^app/forms/(error|native_name|regular_file)\.h$"
   "app/forms     ^app/forms/|^app/picture/"
 )
 
