@@ -38,11 +38,17 @@ public:
     void exitmenu_Click();
     void Form_Terminate();
 
-    // ---- Layout and wiring: app/form1_layout.cpp -------------------------------------------
 private:
+    void wireStartup();
+
+    // ---- Layout and wiring: app/form1_layout.cpp -------------------------------------------
+    // Every menu item starts disabled; each subsystem's wire function connects its items and
+    // controls to their handlers, and wire() enables an item as it connects it. The one
+    // wiring place, wireHandlers(), calls them all.
     void createControls();
     void createMenus();
     void wireHandlers();
+    void wire(QAction* item, void (Form1::*handler)());
 
     // ---- Fitting the picture into the pane: app/form1_fit.cpp ------------------------------
 public:
@@ -50,6 +56,10 @@ public:
     void Form_Resize2(); // the auto-fit
 
     // ---- Folder browser: browse/form1_browse.cpp -------------------------------------------
+private:
+    void wireBrowse();
+
+public:
     void Dir1_Change();
     void Drive1_Change();
     void Combo1_Click();
@@ -58,9 +68,17 @@ public:
     void goto1_Click();
 
     // ---- Picture display: browse/form1_display.cpp -----------------------------------------
+private:
+    void wireDisplay();
+
+public:
     void File1_Click();
 
     // ---- View modes and scrolling: browse/form1_viewmodes.cpp ------------------------------
+private:
+    void wireViewModes();
+
+public:
     void St1_Click();
     void auto1_Click();
     void Act1_Click();
@@ -71,11 +89,19 @@ public:
     void VScroll1_Change();
 
     // ---- Full-screen single view: browse/form1_fullscreen.cpp ------------------------------
+private:
+    void wireFullScreen();
+
+public:
     void File1_DblClick();
     void fullscreen1_Click();
     Form8* form8() const; // the full-screen view while it is open
 
     // ---- System tray: desktop/form1_tray.cpp -----------------------------------------------
+private:
+    void wireTray();
+
+public:
     void systray_Click();
 
 protected:

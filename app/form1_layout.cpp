@@ -151,9 +151,11 @@ void Form1::createControls()
 void Form1::createMenus()
 {
     QMenuBar* bar = menuBar();
+    // Disabled until its subsystem wires a handler to it.
     const auto item = [](QMenu* menu, const QString& caption, const QKeySequence& keys = {}) {
         QAction* action = menu->addAction(caption);
         action->setShortcut(keys);
+        action->setEnabled(false);
         return action;
     };
 
@@ -211,7 +213,9 @@ void Form1::createMenus()
 
     // The window-mode slideshow's own menus, hidden until it runs.
     pause1 = bar->addAction("&Pause");
+    pause1->setEnabled(false);
     play1 = bar->addAction("&Resume");
+    play1->setEnabled(false);
     copyf = bar->addMenu("C&opy -> PicFolder");
     temp2 = item(copyf, "Temp");
     home2 = item(copyf, "HomePage");
@@ -225,7 +229,9 @@ void Form1::createMenus()
     Slow1 = item(speed3, "Slow");
     Slowest1 = item(speed3, "Slowest");
     Tray1 = bar->addAction("SysTr&ay...");
+    Tray1->setEnabled(false);
     stop1 = bar->addAction("&Cancel");
+    stop1->setEnabled(false);
     for (QAction* top : { pause1, play1, copyf->menuAction(), speed3->menuAction(), Tray1, stop1 })
         top->setVisible(false);
 
@@ -235,27 +241,17 @@ void Form1::createMenus()
 
 void Form1::wireHandlers()
 {
-    const auto on = [this](QAction* action, void (Form1::*handler)()) {
-        connect(action, &QAction::triggered, this,
-            [this, handler] { forms::runEvent([&] { (this->*handler)(); }); });
-    };
-    on(exitmenu, &Form1::exitmenu_Click);
-    on(fullscreen1, &Form1::fullscreen1_Click);
-    on(St1, &Form1::St1_Click);
-    on(auto1, &Form1::auto1_Click);
-    on(Act1, &Form1::Act1_Click);
-    on(refresh1, &Form1::refresh1_Click);
-    on(goto1, &Form1::goto1_Click);
-    on(systray, &Form1::systray_Click);
+    wireStartup();
+    wireBrowse();
+    wireDisplay();
+    wireViewModes();
+    wireFullScreen();
+    wireTray();
+}
 
-    Drive1->onChange = [this] { Drive1_Change(); };
-    Dir1->onChange = [this] { Dir1_Change(); };
-    Combo1->onClick = [this] { Combo1_Click(); };
-    File1->onClick = [this] { File1_Click(); };
-    File1->onDblClick = [this] { File1_DblClick(); };
-    Image4->onClick = [this] { Image4_Click(); };
-    Image1->onClick = [this] { Image1_Click(); };
-    Picture5->onClick = [this] { Picture5_Click(); };
-    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
-    connect(VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
+void Form1::wire(QAction* item, void (Form1::*handler)())
+{
+    connect(item, &QAction::triggered, this,
+        [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+    item->setEnabled(true);
 }

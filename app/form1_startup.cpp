@@ -40,6 +40,11 @@ Form1::~Form1()
     Form_Terminate();
 }
 
+void Form1::wireStartup()
+{
+    wire(exitmenu, &Form1::exitmenu_Click);
+}
+
 void Form1::Form_Load()
 {
     // 1. A second copy is refused.

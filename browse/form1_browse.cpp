@@ -16,6 +16,15 @@
 #include <QAction>
 #include <QLabel>
 
+void Form1::wireBrowse()
+{
+    wire(refresh1, &Form1::refresh1_Click);
+    wire(goto1, &Form1::goto1_Click);
+    Drive1->onChange = [this] { Drive1_Change(); };
+    Dir1->onChange = [this] { Dir1_Change(); };
+    Combo1->onClick = [this] { Combo1_Click(); };
+}
+
 namespace {
 
 // Marks a recovery as running for as long as it lives, so that a failure inside it is

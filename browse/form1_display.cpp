@@ -15,6 +15,11 @@
 #include <QAction>
 #include <QLabel>
 
+void Form1::wireDisplay()
+{
+    File1->onClick = [this] { File1_Click(); };
+}
+
 void Form1::File1_Click()
 {
     if (Act1->isChecked())

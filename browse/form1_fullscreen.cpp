@@ -2,11 +2,18 @@
 #include "app/Form1.h"
 
 #include "app/fit.h"
+#include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
 #include "app/forms/screen.h"
 #include "app/forms/services.h"
 #include "browse/Form8.h"
+
+void Form1::wireFullScreen()
+{
+    wire(fullscreen1, &Form1::fullscreen1_Click);
+    File1->onDblClick = [this] { File1_DblClick(); };
+}
 
 void Form1::File1_DblClick()
 {

@@ -3,6 +3,7 @@
 
 #include "app/fit.h"
 #include "app/forms/image_control.h"
+#include "app/forms/picture_box.h"
 
 #include <QAction>
 #include <QLabel>
@@ -18,6 +19,18 @@ void checkOnly(QAction* chosen, std::initializer_list<QAction*> others)
 }
 
 } // namespace
+
+void Form1::wireViewModes()
+{
+    wire(St1, &Form1::St1_Click);
+    wire(auto1, &Form1::auto1_Click);
+    wire(Act1, &Form1::Act1_Click);
+    Image4->onClick = [this] { Image4_Click(); };
+    Image1->onClick = [this] { Image1_Click(); };
+    Picture5->onClick = [this] { Picture5_Click(); };
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    connect(VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
+}
 
 void Form1::St1_Click()
 {

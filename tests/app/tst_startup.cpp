@@ -23,6 +23,19 @@ QStringList captions(const QMenu* menu)
     return out;
 }
 
+// Every command of a menu bar and its submenus, in order; submenus and separators left out.
+QList<QAction*> commands(const QList<QAction*>& actions)
+{
+    QList<QAction*> out;
+    for (QAction* a : actions) {
+        if (a->menu())
+            out << commands(a->menu()->actions());
+        else if (!a->isSeparator())
+            out << a;
+    }
+    return out;
+}
+
 } // namespace
 
 class StartupTest : public QObject
@@ -159,6 +172,25 @@ private Q_SLOTS:
         QCOMPARE(w.fullscreen1->shortcut(), QKeySequence("Ctrl+F"));
         QCOMPARE(w.fullscreen->shortcut(), QKeySequence("F2"));
         QCOMPARE(w.goto1->shortcut(), QKeySequence("Ctrl+J"));
+    }
+
+    // An enabled command always runs a handler; a command without one is disabled.
+    void enabledCommandsAreWired()
+    {
+        WindowTest t;
+        t.setSetting("AutoJump", t.work.path()); // so that the jump command stays enabled
+        Form1& w = t.start();
+        QStringList enabled;
+        for (QAction* a : commands(w.menuBar()->actions())) {
+            // Whether the window listens to the trigger (the menu itself always does); the
+            // test takes the connection down to find out.
+            const bool wired = QObject::disconnect(a, &QAction::triggered, &w, nullptr);
+            QVERIFY2(a->isEnabled() == wired, qPrintable(a->text()));
+            if (a->isEnabled())
+                enabled << a->text();
+        }
+        QVERIFY(enabled.contains("Exit"));
+        QVERIFY(enabled.contains("Jump to \"Default Folder\""));
     }
 
     void bannersAtTheirSizes()
