@@ -14,6 +14,7 @@
 #include "app/forms/picture_box.h"
 #include "browse/Form8.h"
 #include "browse/info_text.h"
+#include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -106,26 +107,34 @@ private Q_SLOTS:
         QCOMPARE(w.Label8->text(), QLocale().toString(midnight.date(), QLocale::ShortFormat));
     }
 
+    void largeBitmapShows()
+    {
+        // Past 32 MB the kilobyte figure needs more than 16 bits; the picture still shows.
+        WindowTest t;
+        const QString path = t.writePicture("large.bmp", { 4000, 3400 }, "BMP");
+        QCOMPARE(QFileInfo(path).size(), 40800054); // 24-bit rows of 12,000 bytes
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "large.bmp");
+        QVERIFY(t.messages.isEmpty());
+        QCOMPARE(w.Label7->text(), QString("39844KB"));
+        QCOMPARE(w.Label9->text(), QString("4000 X 3400"));
+        QCOMPARE(w.Label3->text(), path);
+    }
+
     void failurePath_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content"); // empty: a real 40,000,000-byte bitmap
+        QTest::addColumn<QByteArray>("content");
         QTest::newRow("text named .bmp") << "notes.bmp" << QByteArray("just some text\n");
-        QTest::newRow("kilobytes above 32767") << "huge.bmp" << QByteArray();
+        QTest::newRow("empty file") << "empty.bmp" << QByteArray();
     }
     void failurePath()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         WindowTest t;
-        if (content.isEmpty()) {
-            t.writePicture(name, { 3652, 3652 }, "BMP"); // 24-bit: just over 40,000,000 bytes
-            QVERIFY(QFileInfo(t.work.filePath(name)).size() >= 40000000);
-        } else {
-            QFile f(t.work.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        writeFile(t.work.filePath(name), content);
         Form1& w = t.start();
         w.show();
         w.Combo1->setText("*.bmp");
