@@ -9,6 +9,7 @@
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
 #include "app/forms/messages.h"
+#include "app/forms/native_name.h"
 #include "app/forms/services.h"
 #include "app/settings/Registry.h"
 #include "browse/filter.h"
@@ -54,7 +55,7 @@ void Form1::Dir1_Change()
         File2->setPath(Dir1->path());
         Image1->setPicture(Picture2);
         Form_Resize();
-        setWindowTitle("Lumora Viewer 99  - " + Dir1->path());
+        setWindowTitle("Lumora Viewer 99  - " + forms::displayName(Dir1->path()));
         Label7->setText("");
         Label8->setText("");
         Label9->setText("");

@@ -9,6 +9,7 @@
 #include "app/forms/files.h"
 #include "app/forms/image_control.h"
 #include "app/forms/messages.h"
+#include "app/forms/native_name.h"
 #include "app/paths.h"
 #include "browse/info_text.h"
 
@@ -40,7 +41,7 @@ void Form1::File1_Click()
         else
             Form_Resize();
         Label8->setText(forms::dateToText(forms::fileDateTime(p)));
-        setWindowTitle("Lumora Viewer 99  - " + p);
+        setWindowTitle("Lumora Viewer 99  - " + forms::displayName(p));
         Label3->setText(p);
     } catch (const forms::Error&) {
         forms::MsgBox(

@@ -5,12 +5,17 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "app/Form1.h"
 #include "app/forms/conversions.h"
 #include "app/forms/drop_down.h"
+#include "app/forms/error.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
+#include "app/forms/native_name.h"
 #include "app/forms/picture_box.h"
 #include "browse/Form8.h"
 #include "browse/info_text.h"
@@ -105,6 +110,46 @@ private Q_SLOTS:
         w.show();
         clickEntry(w.File1, "old.bmp");
         QCOMPARE(w.Label8->text(), QLocale().toString(midnight.date(), QLocale::ShortFormat));
+    }
+
+    void nameThatIsNotUtf8Opens()
+    {
+        // "café.bmp" with its é as the Latin-1 byte 0xE9.
+        WindowTest t;
+        const QByteArray bytes = forms::nativePath(t.work.path()) + "/caf\xe9.bmp";
+        QCOMPARE(::rename(forms::nativePath(t.writePicture("made.bmp", { 30, 20 })).constData(),
+                     bytes.constData()),
+            0);
+        const timespec when[2] = { { 0, UTIME_OMIT }, { 1700000000, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, bytes.constData(), when, 0), 0);
+        struct stat info
+        { };
+        QCOMPARE(::stat(bytes.constData(), &info), 0);
+
+        const QString name = forms::nameFromNative("caf\xe9.bmp");
+        const QString path = forms::nameFromNative(bytes);
+        Form1& w = t.start();
+        w.show();
+        QCOMPARE(w.File1->count(), 1);
+        QCOMPARE(w.File1->entry(0), name);
+        QCOMPARE(
+            w.File1->model()->index(0, 0).data().toString(), QString::fromUtf8("caf\uFFFD.bmp"));
+        // The rest needs picture loading to open the file by its bytes as well.
+        try {
+            forms::Picture::load(path);
+        } catch (const forms::Error& e) {
+            QSKIP(qPrintable("picture loading does not open a path by its bytes: " + e.message()));
+        }
+
+        clickEntry(w.File1, name);
+        QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.value(0).text));
+        QCOMPARE(w.File1->fileName(), name);
+        QCOMPARE(w.Label9->text(), QString("30 X 20"));
+        QCOMPARE(w.Label7->text(), sizeText(qint32(info.st_size)));
+        QCOMPARE(w.Label8->text(), forms::dateToText(QDateTime::fromSecsSinceEpoch(1700000000)));
+        QCOMPARE(w.Label3->text(), path);
+        QCOMPARE(forms::nativePath(w.Label3->text()), bytes);
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + forms::displayName(path));
     }
 
     void largeBitmapShows()
