@@ -47,7 +47,11 @@ void Form1::File1_Click()
         forms::MsgBox(
             "This File Type is not supported yet in this version or the file is not accessible!",
             forms::MsgIcon::None, "Lumora Viewer");
-        Combo1->setText(Label1->text());
+        // The filter's own refresh fails when the folder can no longer be listed; the refresh
+        // below recovers from that.
+        try {
+            Combo1->setText(Label1->text());
+        } catch (const forms::Error&) { }
         Dir1_Change();
     }
 }
