@@ -67,7 +67,7 @@ void Form1::Dir1_Change()
         if (refreshRecoveries_ > 0)
             throw;
         const RecoveryMark mark(refreshRecoveries_);
-        // Opens a folder, refreshes and puts the full filter back; false when the folder
+        // Opens a folder, refreshes and applies the filter again; false when the folder
         // cannot be listed either (the refresh inside passes its failure up to here).
         const auto reopen = [this](const std::function<void()>& open) {
             try {
