@@ -3,6 +3,7 @@
 #include "app/forms/error.h"
 #include "app/forms/event_guard.h"
 #include "app/forms/name_match.h"
+#include "app/forms/native_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ FileListBox::FileListBox(QWidget* parent)
 void FileListBox::read(const QString& folder, const QString& pattern)
 {
     names_ = listFiles(*reader_, folder, pattern, naturalOrder_);
-    model_.setStringList(names_);
+    showNames();
     clearSelection();
     setCurrentIndex({});
 }
@@ -78,8 +79,18 @@ void FileListBox::refresh()
     } catch (const Error&) {
         // A folder that has vanished lists nothing; assigning a path is what fails.
         names_.clear();
-        model_.setStringList(names_);
+        showNames();
     }
+}
+
+void FileListBox::showNames()
+{
+    // A name that is not valid UTF-8 shows its stray bytes as replacement characters; the
+    // entry keeps the real name.
+    QStringList shown = names_;
+    for (QString& name : shown)
+        name = displayName(name);
+    model_.setStringList(shown);
 }
 
 void FileListBox::shareReader(std::shared_ptr<FolderReader> reader)
@@ -97,7 +108,7 @@ void FileListBox::setNaturalOrder(bool on)
         naturalSort(names_);
     else
         std::sort(names_.begin(), names_.end());
-    model_.setStringList(names_);
+    showNames();
     if (!chosen.isEmpty())
         setCurrentIndex(model_.index(static_cast<int>(names_.indexOf(chosen))));
 }

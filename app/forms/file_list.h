@@ -28,7 +28,8 @@ public:
     // Reads the folder again; one that can no longer be listed lists nothing.
     void refresh();
 
-    // The selected entry's name ("" when none) and its index (-1 when none).
+    // The selected entry's name ("" when none) and its index (-1 when none). Names are the
+    // folder's own bytes (native_name.h); the list shows them through displayName().
     QString fileName() const;
     int listIndex() const;
     int count() const { return static_cast<int>(names_.size()); }
@@ -55,6 +56,7 @@ protected:
 
 private:
     void read(const QString& folder, const QString& pattern);
+    void showNames();
 
     GuardedValue<QString> path_;
     GuardedValue<QString> pattern_ { QStringLiteral("*.*") };

@@ -2,8 +2,8 @@
 
 #include "app/forms/error.h"
 #include "app/forms/name_match.h"
+#include "app/forms/native_name.h"
 
-#include <QFile>
 #include <algorithm>
 #include <ctime>
 #include <dirent.h>
@@ -21,8 +21,9 @@ bool sameTime(const timespec& a, const timespec& b)
 
 FolderEntries readFolderEntries(const QString& folder)
 {
-    // readdir tells most entries' type without a stat of their own.
-    const QByteArray encoded = QFile::encodeName(folder);
+    // readdir tells most entries' type without a stat of their own. Names are kept as the
+    // bytes the folder gave, so each one names its file again.
+    const QByteArray encoded = nativePath(folder);
     DIR* dir = ::opendir(encoded.constData());
     if (!dir)
         throw Error("Path not found");
@@ -41,12 +42,21 @@ FolderEntries readFolderEntries(const QString& folder)
                                                   : DT_UNKNOWN;
         }
         if (type == DT_REG)
-            entries.files.append(QFile::decodeName(entry->d_name));
+            entries.files.append(nameFromNative(entry->d_name));
         else if (type == DT_DIR)
-            entries.folders.append(QFile::decodeName(entry->d_name));
+            entries.folders.append(nameFromNative(entry->d_name));
     }
     ::closedir(dir);
     return entries;
+}
+
+bool canList(const QString& folder)
+{
+    DIR* dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
 }
 
 bool FolderReader::Stamp::operator==(const Stamp& o) const
@@ -57,10 +67,9 @@ bool FolderReader::Stamp::operator==(const Stamp& o) const
 
 void FolderReader::read(const QString& folder)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
     struct stat info
     { };
-    if (::stat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(nativePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         throw Error("Path not found");
     const Stamp stamp { info.st_dev, info.st_ino, info.st_mtim, info.st_ctim };
     // A folder changed in the last two seconds may change again within the same tick of a

@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <unistd.h>
 
 #include "app/Form1.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
 #include "app/forms/drop_down.h"
 #include "app/forms/file_list.h"
+#include "app/forms/folder_reader.h"
 #include "app/forms/image_control.h"
 #include "tests/support/window_test.h"
 
@@ -175,6 +177,64 @@ private Q_SLOTS:
         QVERIFY(t.messages.isEmpty());
     }
 
+    void folderThatCannotBeListedResets_data()
+    {
+        QTest::addColumn<bool>("byPermission"); // else the folder is removed
+        QTest::addColumn<bool>("click"); // the file clicked again, else Ctrl+R
+        QTest::addColumn<QString>("filter");
+        const QString all = "ALL Readable Format";
+        QTest::newRow("removed, refresh") << false << false << all;
+        QTest::newRow("removed, click") << false << true << all;
+        QTest::newRow("removed, click, bitmaps only") << false << true << "*.bmp";
+        QTest::newRow("unreadable, refresh") << true << false << all;
+        QTest::newRow("unreadable, click") << true << true << all;
+        QTest::newRow("unreadable, refresh, bitmaps only") << true << false << "*.bmp";
+    }
+    void folderThatCannotBeListedResets()
+    {
+        // A picture of the folder is on show when the folder can no longer be listed: the
+        // recovery resets everything, somewhere that can be listed.
+        QFETCH(bool, byPermission);
+        QFETCH(bool, click);
+        QFETCH(QString, filter);
+        if (byPermission && ::geteuid() == 0)
+            QSKIP("root lists a folder whatever its mode");
+        WindowTest t;
+        const QString folder = t.work.filePath("unread");
+        QDir().mkpath(folder);
+        QImage(20, 10, QImage::Format_RGB32).save(folder + "/ok.bmp");
+        Form1& w = t.start();
+        w.show();
+        w.Dir1->setPath(folder);
+        w.Combo1->setText(filter);
+        w.File1->setCurrentIndex(w.File1->model()->index(0, 0));
+        w.File1_Click();
+        QCOMPARE(w.Label3->text(), folder + "/ok.bmp");
+        if (byPermission)
+            QVERIFY(QFile::setPermissions(folder, {}));
+        else
+            QVERIFY(QDir(folder).removeRecursively());
+
+        if (click)
+            w.File1_Click();
+        else
+            w.refresh1->trigger();
+        if (byPermission)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString shown = w.Dir1->path();
+        QVERIFY2(shown != folder && forms::canList(shown), qPrintable(shown));
+        QCOMPARE(w.File1->path(), shown);
+        QCOMPARE(w.File1->fileName(), QString());
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + shown);
+        QCOMPARE(w.Image1->picture().size(), QSize(179, 36));
+        QCOMPARE(
+            w.Label3->text() + w.Label7->text() + w.Label8->text() + w.Label9->text(), QString());
+        // The click's failure puts the full filter back; the refresh keeps the one chosen.
+        QCOMPARE(w.Combo1->text(), click ? QString("ALL Readable Format") : filter);
+        QCOMPARE(w.File1->pattern(), w.File2->pattern());
+        QCOMPARE(t.messages.size(), click ? 1 : 0);
+    }
+
     void folderFailingTwiceStops()
     {
         // The folder shown and the working folder of its drive are both gone: the recovery
@@ -206,6 +266,10 @@ private Q_SLOTS:
         QCOMPARE(t.messages[0].text, QString("This action is not allowed in this application!"));
         QCOMPARE(t.messages[0].caption, QString("Lumora Viewer -Error"));
         QCOMPARE(w.Combo1->text(), QString("ALL Readable Format"));
+        // The full pattern fails on the same folder; the refresh still moves on.
+        QVERIFY(forms::canList(w.Dir1->path()));
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + w.Dir1->path());
+        QCOMPARE(w.File1->path(), w.Dir1->path());
     }
 
     void jumpToDefaultFolder_data()

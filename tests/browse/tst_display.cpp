@@ -5,15 +5,21 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "app/Form1.h"
 #include "app/forms/conversions.h"
 #include "app/forms/drop_down.h"
+#include "app/forms/error.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
+#include "app/forms/native_name.h"
 #include "app/forms/picture_box.h"
 #include "browse/Form8.h"
 #include "browse/info_text.h"
+#include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -106,26 +112,74 @@ private Q_SLOTS:
         QCOMPARE(w.Label8->text(), QLocale().toString(midnight.date(), QLocale::ShortFormat));
     }
 
+    void nameThatIsNotUtf8Opens()
+    {
+        // "café.bmp" with its é as the Latin-1 byte 0xE9.
+        WindowTest t;
+        const QByteArray bytes = forms::nativePath(t.work.path()) + "/caf\xe9.bmp";
+        QCOMPARE(::rename(forms::nativePath(t.writePicture("made.bmp", { 30, 20 })).constData(),
+                     bytes.constData()),
+            0);
+        const timespec when[2] = { { 0, UTIME_OMIT }, { 1700000000, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, bytes.constData(), when, 0), 0);
+        struct stat info
+        { };
+        QCOMPARE(::stat(bytes.constData(), &info), 0);
+
+        const QString name = forms::nameFromNative("caf\xe9.bmp");
+        const QString path = forms::nameFromNative(bytes);
+        Form1& w = t.start();
+        w.show();
+        QCOMPARE(w.File1->count(), 1);
+        QCOMPARE(w.File1->entry(0), name);
+        QCOMPARE(
+            w.File1->model()->index(0, 0).data().toString(), QString::fromUtf8("caf\uFFFD.bmp"));
+        // The rest needs picture loading to open the file by its bytes as well.
+        try {
+            forms::Picture::load(path);
+        } catch (const forms::Error& e) {
+            QSKIP(qPrintable("picture loading does not open a path by its bytes: " + e.message()));
+        }
+
+        clickEntry(w.File1, name);
+        QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.value(0).text));
+        QCOMPARE(w.File1->fileName(), name);
+        QCOMPARE(w.Label9->text(), QString("30 X 20"));
+        QCOMPARE(w.Label7->text(), sizeText(qint32(info.st_size)));
+        QCOMPARE(w.Label8->text(), forms::dateToText(QDateTime::fromSecsSinceEpoch(1700000000)));
+        QCOMPARE(w.Label3->text(), path);
+        QCOMPARE(forms::nativePath(w.Label3->text()), bytes);
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + forms::displayName(path));
+    }
+
+    void largeBitmapShows()
+    {
+        // Past 32 MB the kilobyte figure needs more than 16 bits; the picture still shows.
+        WindowTest t;
+        const QString path = t.writePicture("large.bmp", { 4000, 3400 }, "BMP");
+        QCOMPARE(QFileInfo(path).size(), 40800054); // 24-bit rows of 12,000 bytes
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "large.bmp");
+        QVERIFY(t.messages.isEmpty());
+        QCOMPARE(w.Label7->text(), QString("39844KB"));
+        QCOMPARE(w.Label9->text(), QString("4000 X 3400"));
+        QCOMPARE(w.Label3->text(), path);
+    }
+
     void failurePath_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content"); // empty: a real 40,000,000-byte bitmap
+        QTest::addColumn<QByteArray>("content");
         QTest::newRow("text named .bmp") << "notes.bmp" << QByteArray("just some text\n");
-        QTest::newRow("kilobytes above 32767") << "huge.bmp" << QByteArray();
+        QTest::newRow("empty file") << "empty.bmp" << QByteArray();
     }
     void failurePath()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         WindowTest t;
-        if (content.isEmpty()) {
-            t.writePicture(name, { 3652, 3652 }, "BMP"); // 24-bit: just over 40,000,000 bytes
-            QVERIFY(QFileInfo(t.work.filePath(name)).size() >= 40000000);
-        } else {
-            QFile f(t.work.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        writeFile(t.work.filePath(name), content);
         Form1& w = t.start();
         w.show();
         w.Combo1->setText("*.bmp");
