@@ -358,52 +358,54 @@ private Q_SLOTS:
         QTest::addColumn<Log>("expected");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("path"); // relative to the folder shown first
         const QStringList all { "a.gif", "b.gif", "c.gif" };
         const auto setPath = [](const QString& name) {
             return FileStep([name](FileFixture& f) { f.list->setPath(f.path(name)); });
         };
-        QTest::newRow("the folder shown") << setPath("") << Log {} << "" << all;
+        QTest::newRow("the folder shown") << setPath("") << Log {} << "" << all << ".";
         QTest::newRow("another folder")
-            << setPath("sub") << Log {} << "" << QStringList { "x.gif" };
+            << setPath("sub") << Log {} << "" << QStringList { "x.gif" } << "sub";
         QTest::newRow("a missing folder")
-            << setPath("gone") << Log { "Error Path not found" } << "" << all;
+            << setPath("gone") << Log { "Error Path not found" } << "" << all << ".";
         QTest::newRow("another pattern, any letter case")
             << FileStep([](FileFixture& f) { f.list->setPattern("B*;*.GIF.txt"); }) << Log {} << ""
-            << QStringList { "b.gif" };
+            << QStringList { "b.gif" } << ".";
         QTest::newRow("a click on an entry")
             << FileStep([](FileFixture& f) { click(f.viewport(), f.at(1)); }) << Log { "Click" }
-            << "b.gif" << all;
+            << "b.gif" << all << ".";
         QTest::newRow("a click below the entries") << FileStep([](FileFixture& f) {
             click(f.viewport(), { 5, 190 });
-        }) << Log {} << "" << all;
+        }) << Log {} << "" << all << ".";
         QTest::newRow("a double click on an entry: its first click, then the double click")
             << FileStep([](FileFixture& f) { doubleClick(f.viewport(), f.at(1)); })
-            << Log { "Click", "DblClick" } << "b.gif" << all;
+            << Log { "Click", "DblClick" } << "b.gif" << all << ".";
         QTest::newRow("a double click, then a click") << FileStep([](FileFixture& f) {
             doubleClick(f.viewport(), f.at(1));
             click(f.viewport(), f.at(2));
         }) << Log { "Click", "DblClick", "Click" } << "c.gif"
-                                                      << all;
+                                                      << all << ".";
         QTest::newRow("Ctrl and a click on the chosen entry") << FileStep([](FileFixture& f) {
             click(f.viewport(), f.at(1));
             click(f.viewport(), f.at(1), Qt::ControlModifier);
-        }) << Log { "Click", "Click" } << "b.gif" << all;
+        }) << Log { "Click", "Click" } << "b.gif" << all << ".";
         QTest::newRow("Ctrl and the space bar on the chosen entry") << FileStep([](FileFixture& f) {
             click(f.viewport(), f.at(1));
             QTest::keyClick(f.list, Qt::Key_Space, Qt::ControlModifier);
-        }) << Log { "Click" } << "b.gif" << all;
+        }) << Log { "Click" } << "b.gif" << all << ".";
         QTest::newRow("the arrow key to the next entry") << FileStep([](FileFixture& f) {
             click(f.viewport(), f.at(1));
             QTest::keyClick(f.list, Qt::Key_Down);
-        }) << Log { "Click", "Click" } << "c.gif" << all;
+        }) << Log { "Click", "Click" } << "c.gif" << all << ".";
         QTest::newRow("the arrow key on the last entry") << FileStep([](FileFixture& f) {
             click(f.viewport(), f.at(2));
             QTest::keyClick(f.list, Qt::Key_Down);
-        }) << Log { "Click" } << "c.gif" << all;
+        }) << Log { "Click" } << "c.gif" << all << ".";
         QTest::newRow("another folder clears the choice") << FileStep([](FileFixture& f) {
             click(f.viewport(), f.at(0));
             f.list->setPath(f.path("sub"));
-        }) << Log { "Click" } << "" << QStringList { "x.gif" };
+        }) << Log { "Click" } << "" << QStringList { "x.gif" }
+                                                          << "sub";
     }
     void fileList()
     {
@@ -411,6 +413,7 @@ private Q_SLOTS:
         QFETCH(Log, expected);
         QFETCH(QString, fileName);
         QFETCH(QStringList, entries);
+        QFETCH(QString, path);
         FileFixture f;
         for (const char* name : { "c.gif", "a.gif", "b.gif", "notes.txt", "sub/x.gif" })
             writeFile(f.path(name), "x");
@@ -428,6 +431,7 @@ private Q_SLOTS:
         for (int i = 0; i < f.list->count(); ++i)
             listed << f.list->entry(i);
         QCOMPARE(listed, entries);
+        QCOMPARE(QDir(f.root.path()).relativeFilePath(f.list->path()), path);
     }
 
     void pictureInPane_data()
