@@ -143,6 +143,17 @@ void FileListBox::setSelected(int index, bool on)
         model_.index(index), on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
+QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(
+    const QModelIndex& index, const QEvent* event) const
+{
+    const auto command = QListView::selectionCommand(index, event);
+    // A list of one selection keeps it: Ctrl with a click or the space bar does not take
+    // the chosen entry away.
+    if (selectionMode() == SingleSelection && command.testFlag(QItemSelectionModel::Deselect))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
 void FileListBox::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex before = currentIndex();
@@ -155,17 +166,14 @@ void FileListBox::keyPressEvent(QKeyEvent* event)
 void FileListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    // The release that ends a double click is no click of its own.
-    if (std::exchange(inDoubleClick_, false))
-        return;
-    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+    if (clicks_.isClick(*event, indexAt(event->position().toPoint()).isValid()))
         runEvent(onClick);
 }
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QListView::mouseDoubleClickEvent(event);
-    inDoubleClick_ = true;
+    clicks_.doubleClicked();
     if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
         runEvent(onDblClick);
 }

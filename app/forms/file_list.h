@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/forms/click_rule.h"
 #include "app/forms/folder_reader.h"
 #include "app/forms/guarded_value.h"
 
@@ -53,6 +54,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event) const override;
 
 private:
     void read(const QString& folder, const QString& pattern);
@@ -63,7 +66,7 @@ private:
     QStringList names_;
     QStringListModel model_;
     std::shared_ptr<FolderReader> reader_;
-    bool inDoubleClick_ = false;
+    ClickRule clicks_;
     bool naturalOrder_ = false;
 };
 

@@ -5,6 +5,8 @@
 #include "app/forms/native_name.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 
@@ -17,6 +19,21 @@ bool sameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Why a folder cannot be listed: "Path not found" only for one that is not there.
+Error listingFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return Error("Path not found");
+    case EACCES:
+    case EPERM:
+        return Error("Permission denied");
+    default:
+        return Error(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
 } // namespace
 
 FolderEntries readFolderEntries(const QString& folder)
@@ -26,7 +43,7 @@ FolderEntries readFolderEntries(const QString& folder)
     const QByteArray encoded = nativePath(folder);
     DIR* dir = ::opendir(encoded.constData());
     if (!dir)
-        throw Error("Path not found");
+        throw listingFailure(errno);
     FolderEntries entries;
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
@@ -69,7 +86,9 @@ void FolderReader::read(const QString& folder)
 {
     struct stat info
     { };
-    if (::stat(nativePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(nativePath(folder).constData(), &info) != 0)
+        throw listingFailure(errno);
+    if (!S_ISDIR(info.st_mode))
         throw Error("Path not found");
     const Stamp stamp { info.st_dev, info.st_ino, info.st_mtim, info.st_ctim };
     // A folder changed in the last two seconds may change again within the same tick of a

@@ -141,6 +141,9 @@ private Q_SLOTS:
         QTest::newRow("wider than box, not than pane")
             << QSizeF(451, 200) << QSizeF(451, 200) << false;
         QTest::newRow("small") << QSizeF(100, 100) << QSizeF(100, 100) << false;
+        QTest::newRow("as large as the pane") << QSizeF(453, 389) << QSizeF(453, 389) << false;
+        QTest::newRow("one wider than the pane") << QSizeF(454, 227) << QSizeF(449, 224.5) << true;
+        QTest::newRow("one taller than the pane") << QSizeF(78, 390) << QSizeF(77, 385) << true;
         // Shrunk by width to 449 x 449, still taller than the pane: by height as well.
         QTest::newRow("both") << QSizeF(1000, 1000) << QSizeF(385, 385) << true;
     }

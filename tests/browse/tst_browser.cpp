@@ -13,6 +13,7 @@
 #include "app/forms/file_list.h"
 #include "app/forms/folder_reader.h"
 #include "app/forms/image_control.h"
+#include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -160,6 +161,37 @@ private Q_SLOTS:
         QCOMPARE(t.messages[0].icon, forms::MsgIcon::Critical);
         QCOMPARE(w.Dir1->path(), t.work.path());
         QCOMPARE(w.Drive1->drive(), QString("/"));
+    }
+
+    // The drive of the folder shown goes away, and drive C: is not ready either: the recovery
+    // reports each failed drive and stops, where it would otherwise swing between the two.
+    void driveRecoveryStops()
+    {
+        WindowTest t;
+        QTemporaryDir stick("/media/lumora-test-XXXXXX");
+        if (!stick.isValid())
+            QSKIP("no folder can be made under /media to stand for a removable drive");
+        const QString other = stick.path() + "-c"; // a drive that is never there
+        writeFile(t.home.path() + "/mounts",
+            ("/dev/lumora-test1 " + stick.path() + " vfat rw 0 0\n/dev/lumora-test2 " + other
+                + " ext4 rw 0 0\n")
+                .toUtf8());
+        t.useMountTable(t.home.path() + "/mounts");
+        QVERIFY(QDir().mkpath(stick.filePath("photos")));
+        Form1& w = t.start();
+        w.Drive1->setDrive(stick.path());
+        w.Dir1->setPath(stick.filePath("photos"));
+        QCOMPARE(w.Drive1->drive(), stick.path());
+        qputenv("HOME", (other + "/user").toUtf8()); // drive C: is the drive not there
+        QVERIFY(stick.remove());
+        t.messages.clear();
+        w.refresh1_Click();
+        QStringList shown;
+        for (const ShownMessage& m : t.messages)
+            shown << m.text;
+        const QString notReady = "Device is not accessible or ready";
+        QCOMPARE(shown, QStringList({ notReady, notReady, notReady }));
+        QCOMPARE(t.ends, 0);
     }
 
     void vanishedFolderRecovers()

@@ -198,6 +198,33 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
     }
 
+    // The pane's inside is 453 x 389 pixels: a picture that fits it stays at its size; one a
+    // pixel larger is shrunk into the 449 x 385 box.
+    void autoFitBoundary_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSizeF>("shown");
+        QTest::addColumn<bool>("stretched");
+        QTest::newRow("as large as the pane") << QSize(453, 389) << QSizeF(453, 389) << false;
+        QTest::newRow("one wider") << QSize(454, 227) << QSizeF(449, 224.5) << true;
+        QTest::newRow("one taller") << QSize(78, 390) << QSizeF(77, 385) << true;
+    }
+    void autoFitBoundary()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSizeF, shown);
+        QFETCH(bool, stretched);
+        WindowTest t;
+        t.writePicture("p.bmp", picture);
+        Form1& w = t.start();
+        w.show();
+        QVERIFY(w.auto1->isChecked());
+        clickEntry(w.File1, "p.bmp");
+        QCOMPARE(imageSize(w.Image1), shown);
+        QCOMPARE(w.Image1->stretch(), stretched);
+        QVERIFY(w.HScroll1->isHidden() && w.VScroll1->isHidden());
+    }
+
     void stretchedSize()
     {
         WindowTest t;
