@@ -18,7 +18,7 @@
 namespace {
 
 constexpr qsizetype maxMessage = PATH_MAX; // a path's bytes and the NUL
-constexpr int senderTimeoutMs = 5000; // a sender that says nothing is dropped after this
+constexpr int senderTimeoutMs = 2000; // a sender that says nothing is dropped after this
 constexpr char acceptedAnswer = 'y';
 
 // Only a process of this user may hand over a path.

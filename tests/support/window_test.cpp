@@ -39,10 +39,10 @@ void WindowTest::setScreen(QSize pixels)
     forms::services().setScreen(std::make_unique<forms::FixedScreenService>(pixels));
 }
 
-Form1& WindowTest::start(bool previousInstance)
+Form1& WindowTest::start(bool previousInstance, bool pathGiven)
 {
     forms::services().setProgram(std::make_unique<RecordingProgram>(previousInstance, ends));
-    window = std::make_unique<Form1>();
+    window = std::make_unique<Form1>(pathGiven);
     return *window;
 }
 
