@@ -116,13 +116,32 @@ private:
         return std::nullopt;
     }
 
+    // The window's icon is ours (light blue on black, in every size it carries) and its class
+    // is the one the desktop entry names.
     bool hasOurIconAndClass(XWindowId window) const
     {
         const QString id = QString::number(window);
-        const auto icon = session_.runTool("xprop", { "-id", id, "-len", "16", "_NET_WM_ICON" });
         const auto wmClass = session_.runTool("xprop", { "-id", id, "WM_CLASS" });
-        return icon && icon->startsWith("_NET_WM_ICON(CARDINAL) = ") && wmClass
-            && wmClass->trimmed().endsWith(", \"lumora-viewer\"");
+        if (!wmClass || !wmClass->trimmed().endsWith(", \"lumora-viewer\""))
+            return false;
+        // As plain numbers: width, height and ARGB pixels, for each size in turn.
+        const auto icon
+            = session_.runTool("xprop", { "-id", id, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON" });
+        if (!icon || !icon->contains('='))
+            return false;
+        const QStringList numbers = icon->section('=', 1).split(',', Qt::SkipEmptyParts);
+        qsizetype opaque = 0, black = 0, lightBlue = 0;
+        for (qsizetype at = 0; at + 1 < numbers.size();) {
+            const qsizetype pixels = numbers[at].toLongLong() * numbers[at + 1].toLongLong();
+            for (qsizetype i = at + 2; i < at + 2 + pixels && i < numbers.size(); ++i) {
+                const quint32 argb = numbers[i].trimmed().toUInt();
+                opaque += (argb >> 24) == 0xff;
+                black += argb == 0xff000000u;
+                lightBlue += argb == 0xff66ccffu;
+            }
+            at += 2 + pixels;
+        }
+        return opaque > 0 && black > opaque / 4 && lightBlue > opaque / 10;
     }
 
     XSession session_;
