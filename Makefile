@@ -1,8 +1,10 @@
 # The README's two commands: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR := build
 JOBS := $(shell nproc)
+# `make install PREFIX=P`; DESTDIR, when set, is put in front of every installed path.
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test format
+.PHONY: all deps configure build run test install format
 
 all: build
 
@@ -20,6 +22,9 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(abspath $(PREFIX))"
 
 format:
 	scripts/format.sh -i

@@ -29,14 +29,19 @@ class Form1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Creating the window runs its start-up.
-    Form1();
+    // Creating the window runs its start-up. With `pathGiven`, a file or folder given on the
+    // command line takes the default folder's place.
+    explicit Form1(bool pathGiven = false);
     ~Form1() override;
 
     // ---- Start-up and shutdown: app/form1_startup.cpp -------------------------------------
     void Form_Load();
     void exitmenu_Click();
     void Form_Terminate();
+
+    // ---- A file or folder given on the command line or by a later start: app/form1_open.cpp
+    void openPath(const QString& path); // absolute, and existing
+    void comeToFront();
 
 private:
     void wireStartup();
@@ -199,6 +204,7 @@ public:
 
 private:
     bool loaded_ = false; // the resize handler runs once start-up has filled the window
+    bool pathGiven_ = false; // start-up leaves the default folder to the path given
     int refreshRecoveries_ = 0; // folder-refresh recoveries running
     int driveRecoveries_ = 0; // drive-change recoveries running
     QPointer<Form8> form8_;

@@ -29,7 +29,8 @@ QString setting(const char* name)
 
 } // namespace
 
-Form1::Form1()
+Form1::Form1(bool pathGiven)
+    : pathGiven_(pathGiven)
 {
     // A working folder that is gone or cannot be listed (the program was started in a folder
     // removed since): the browser starts at the home folder.
@@ -86,10 +87,11 @@ void Form1::Form_Load()
             list->setNaturalOrder(true);
     };
 
-    // 4. The default folder, with the start-up trap armed only when one is stored.
+    // 4. The default folder, with the start-up trap armed only when one is stored. A path
+    // given on the command line takes its place; the jump to it stays at hand.
     const QString autoJump = setting("AutoJump");
-    if (autoJump.isEmpty()) {
-        goto1->setEnabled(false);
+    if (autoJump.isEmpty() || pathGiven_) {
+        goto1->setEnabled(!autoJump.isEmpty());
         remainingSteps();
         return;
     }

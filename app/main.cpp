@@ -1,12 +1,15 @@
-#include "app/Form1.h"
+#include "app/application.h"
+#include "app/command_line.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("lumora-viewer");
-    Form1 window;
-    window.show();
-    return QApplication::exec();
+    const CommandLine command = parseCommandLine({ argv, argv + argc });
+    if (command.action != CommandLine::Action::Run)
+        return reportCommandLine(command);
+    QtArgv qtArgv(command.qtArguments);
+    QApplication app(qtArgv.argc(), qtArgv.argv());
+    setUpApplication();
+    return runViewer(command.path, command.pathGiven);
 }

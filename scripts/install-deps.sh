@@ -14,6 +14,8 @@ packages=(
   fonts-dejavu-core
   # end-to-end tests and the run command: X server, window manager, input and inspection
   xvfb xauth openbox xdotool x11-utils x11-apps
+  # validators of the installed desktop entry, metainfo and file types
+  desktop-file-utils appstream xdg-utils
   # the benchmark's reference JPEG decoder
   libjpeg-turbo-progs
 )

@@ -36,10 +36,10 @@ void WindowTest::setScreen(QSize pixels)
     screen_.emplace(std::make_unique<forms::FixedScreenService>(pixels));
 }
 
-Form1& WindowTest::start(bool previousInstance)
+Form1& WindowTest::start(bool previousInstance, bool pathGiven)
 {
     program_.emplace(std::make_unique<RecordingProgram>(previousInstance, ends));
-    window = std::make_unique<Form1>();
+    window = std::make_unique<Form1>(pathGiven);
     return *window;
 }
 

@@ -26,7 +26,8 @@ public:
     void useMountTable(const QString& mountTable);
     void setSetting(const QString& name, const QString& value);
     void setScreen(QSize pixels);
-    Form1& start(bool previousInstance = false);
+    // With `pathGiven`, as when a file or folder is given on the command line.
+    Form1& start(bool previousInstance = false, bool pathGiven = false);
     // Writes a real picture file of the given size into the working folder.
     QString writePicture(const QString& name, QSize size, const char* format = nullptr);
 

@@ -1,0 +1,165 @@
+// The hand-over socket on a real local socket in a private runtime folder: who may reach it,
+// what it takes, and what it drops without an answer.
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QElapsedTimer>
+
+#include <fcntl.h>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "app/forms/native_name.h"
+#include "app/instance_handover.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+// handOverPath waits on its socket, so it runs on a thread of its own while this one serves.
+bool handOverWhileServing(const QString& path)
+{
+    auto result = std::async(std::launch::async, [path] { return handOverPath(path, 5000); });
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(10);
+    return result.get();
+}
+
+} // namespace
+
+class HandoverTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void socketIsTheUsersAlone()
+    {
+        TestHome home;
+        HandoverServer server;
+        QVERIFY2(server.listen(), qPrintable(server.errorString()));
+        QVERIFY(handoverSocketPath().startsWith(home.runtimeDir() + '/'));
+        struct stat status
+        { };
+        QCOMPARE(::stat(QFile::encodeName(handoverSocketPath()).constData(), &status), 0);
+        QVERIFY(S_ISSOCK(status.st_mode));
+        QCOMPARE(status.st_uid, ::geteuid());
+        QCOMPARE(status.st_mode & 077, 0u);
+    }
+
+    void pathIsTaken_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file") << QByteArray("photo 1.jpg") << false;
+        QTest::newRow("folder") << QByteArray("Pictures été") << true;
+        QTest::newRow("name not in UTF-8") << QByteArray("caf\xe9.bmp") << false;
+    }
+    void pathIsTaken()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, folder);
+        TestHome home;
+        const QByteArray bytes = QFile::encodeName(home.path()) + '/' + name;
+        if (folder) {
+            QCOMPARE(::mkdir(bytes.constData(), 0700), 0);
+        } else {
+            const int fd = ::open(bytes.constData(), O_CREAT | O_WRONLY, 0600);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        HandoverServer server;
+        QVERIFY(server.listen());
+        QSignalSpy received(&server, &HandoverServer::pathReceived);
+
+        const QString path = forms::nameFromNative(bytes);
+        QVERIFY(handOverWhileServing(path));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(forms::nativePath(received[0][0].toString()), bytes);
+    }
+
+    void otherMessagesAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("senderCloses"); // else the server must drop the sender
+        QTest::newRow("text, not a path") << QByteArray("hello\0", 6) << false;
+        QTest::newRow("relative path") << QByteArray("photo.jpg\0", 10) << false;
+        QTest::newRow("empty") << QByteArray("\0", 1) << false;
+        QTest::newRow("path that does not exist")
+            << QByteArray("/no/such/folder/photo.jpg\0", 26) << false;
+        QTest::newRow("more after the path") << QByteArray("/\0/etc\0", 7) << false;
+        QTest::newRow("longer than a path") << QByteArray(8192, '/') << false;
+        QTest::newRow("no end before closing") << QByteArray("/") << true;
+    }
+    void otherMessagesAreDropped()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(bool, senderCloses);
+        TestHome home;
+        HandoverServer server;
+        QVERIFY(server.listen());
+        QSignalSpy received(&server, &HandoverServer::pathReceived);
+
+        QLocalSocket sender;
+        sender.connectToServer(handoverSocketPath());
+        QVERIFY(sender.waitForConnected(5000));
+        sender.write(message);
+        QVERIFY(sender.flush() || sender.bytesToWrite() == 0);
+        if (senderCloses) {
+            sender.disconnectFromServer();
+            QTest::qWait(200);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QLocalSocket::UnconnectedState, 5000);
+        }
+        QCOMPARE(sender.bytesAvailable(), 0); // no answer
+        QVERIFY(received.isEmpty());
+
+        // The server still takes a good path afterwards.
+        QVERIFY(handOverWhileServing(home.path()));
+        QTRY_COMPARE(received.size(), 1);
+    }
+
+    void silentSenderIsDropped()
+    {
+        TestHome home;
+        HandoverServer server;
+        QVERIFY(server.listen());
+        QLocalSocket sender;
+        sender.connectToServer(handoverSocketPath());
+        QVERIFY(sender.waitForConnected(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QLocalSocket::UnconnectedState, 10000);
+    }
+
+    void socketLeftByAnEndedCopyIsReplaced()
+    {
+        // A copy that ended at once (as "Exit" does) leaves its socket file behind.
+        TestHome home;
+        const QByteArray file = QFile::encodeName(handoverSocketPath());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, file.constData(), sizeof address.sun_path);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        QVERIFY(QFile::exists(handoverSocketPath()));
+
+        QVERIFY(!handOverPath(home.path(), 2000)); // nobody listens there
+        HandoverServer server;
+        QVERIFY2(server.listen(), qPrintable(server.errorString()));
+        QVERIFY(handOverWhileServing(home.path()));
+    }
+
+    void noRunningCopy()
+    {
+        TestHome home;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!handOverPath(home.path(), 5000));
+        QVERIFY(clock.elapsed() < 2000); // a missing socket fails at once
+    }
+};
+
+QTEST_GUILESS_MAIN(HandoverTest)
+#include "tst_handover.moc"
