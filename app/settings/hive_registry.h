@@ -14,7 +14,8 @@
 // beside it and lands with an atomic rename, so concurrent writers keep each other's values and
 // a crash leaves the old file whole. Lines that cannot be read are skipped and written back as
 // they stood; a file of which nothing can be read reads as empty and is kept aside as
-// "<file>.bad-<time>" before it is rewritten.
+// "<file>.bad-<time>" before it is rewritten. A file or lock file that is not a regular file
+// (a FIFO, say) is never waited on: it reads as empty and every write fails.
 class HiveRegistry final : public RegistryApi
 {
 public:
@@ -37,7 +38,8 @@ private:
         QString path;
         std::vector<HiveValue> values;
     };
-    // Unparseable: nothing in it can be read.
+    // Unparseable: nothing in it can be read. Unreadable: it cannot be opened, or is no
+    // regular file.
     enum class FileState { Missing, Parsed, Unparseable, Unreadable };
     struct Loaded
     {

@@ -142,10 +142,13 @@ private Q_SLOTS:
 
     void fifoInPlaceOfTheLock()
     {
+        // A read that waits for a writer would hang here: end the test program instead.
+        ::alarm(60);
         QCOMPARE(::mkfifo(QFile::encodeName(lockPath_).constData(), 0600), 0);
         forms::ProcessProgramService program;
         QVERIFY(!program.previousInstance());
         QCOMPARE(lockHolder(lockPath_), QCoreApplication::applicationPid());
+        ::alarm(0);
     }
 
     void runningCopyRefusesUntilItEnds()

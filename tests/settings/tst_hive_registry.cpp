@@ -9,12 +9,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Registry;
 
@@ -321,6 +324,34 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path_),
             header + QByteArray("[HKEY_CURRENT_USER\\Software]\n\n") + lumoraKeyLine
                 + "\"TrayIcon\"=\"1\"\n\"Locate\"=\"1\"\n\n");
+    }
+
+    void noRegularFileIsNeverWaitedOn_data()
+    {
+        QTest::addColumn<QString>("fifo");
+        QTest::newRow("the hive") << "user.reg";
+        QTest::newRow("its lock file") << "user.reg.lock";
+    }
+
+    void noRegularFileIsNeverWaitedOn()
+    {
+        QFETCH(QString, fifo);
+        // An open that waits for a writer would hang here: end the test program instead.
+        ::alarm(60);
+        const QByteArray good = header + QByteArray(lumoraKeyLine) + "\"Speed\"=\"700\"\n";
+        if (fifo != "user.reg")
+            writeFile(path_, good);
+        QCOMPARE(::mkfifo(QFile::encodeName(dir_->filePath(fifo)).constData(), 0600), 0);
+
+        QCOMPARE(read(path_, settingsKey, "Speed"), fifo == "user.reg" ? "" : "700");
+        HiveRegistry hive(path_);
+        QVERIFY(!hive.createKey(HKEY_CURRENT_USER, settingsKey));
+        write(path_, settingsKey, "Speed", "300");
+        QCOMPARE(read(path_, settingsKey, "Speed"), fifo == "user.reg" ? "" : "700");
+        QVERIFY(QFileInfo(dir_->filePath(fifo)).isFile() == false);
+        if (fifo != "user.reg")
+            QCOMPARE(fileBytes(path_), good);
+        ::alarm(0);
     }
 
     void crashWhileWritingLeavesTheOldFile()
