@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(
-  # compiler and build tools
-  g++ cmake ninja-build make pkg-config clang-format
+  # compiler and build tools; git lists the sources for the format check
+  g++ cmake ninja-build make pkg-config git
+  # format check and static analysis (scripts/format.sh, scripts/tidy.sh)
+  clang-format clang-tidy
   # Qt 6: widgets, SVG, tests, platform plugins (xcb, offscreen) and image plugins
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   # metafile parsers, run in the viewer's helper process
@@ -35,7 +37,9 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt (a fresh machine's first updates, a second make) may hold the lock: wait for it.
+apt=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600)
+if ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
+  "${apt[@]}" update
+  "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
 fi

@@ -4,10 +4,13 @@
 #include <QStringDecoder>
 #include <QStringView>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr QLatin1StringView fileHeader("Windows Registry Editor Version 5.00");
+// The first format version's header; its files read the same here.
+constexpr QLatin1StringView oldFileHeader("REGEDIT4");
 constexpr quint32 regSz = 1;
 constexpr quint32 regBinary = 3;
 constexpr quint32 regDword = 4;
@@ -20,29 +23,67 @@ bool sameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QString> decodeFile(QByteArrayView bytes)
+// One line of the file: as it stood (the bytes written back when it is kept), and its text
+// when it has one (valid UTF-8 without a NUL). A NUL never belongs in the text; it is also
+// what a UTF-16 file without its mark shows.
+struct FileLine
 {
-    auto encoding = QStringConverter::Utf8;
-    qsizetype bomSize = 0;
-    if (bytes.startsWith("\xFF\xFE")) {
-        encoding = QStringConverter::Utf16LE;
-        bomSize = 2;
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        encoding = QStringConverter::Utf16BE;
-        bomSize = 2;
-    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bomSize = 3;
+    QByteArray raw;
+    std::optional<QString> text;
+};
+using FileLines = std::vector<FileLine>;
+
+FileLines splitLines(QByteArrayView bytes)
+{
+    FileLines lines;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(
+            bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decoder(bytes.sliced(2));
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            lines.push_back({ line.toUtf8(),
+                line.contains(QChar(0)) ? std::nullopt : std::optional(line.toString()) });
+        }
+        return lines;
     }
-    const QByteArrayView body = bytes.sliced(bomSize);
-    if (encoding != QStringConverter::Utf8 && body.size() % 2 != 0)
+    QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    while (!body.isEmpty()) {
+        const qsizetype end = body.indexOf('\n');
+        QByteArrayView line = end < 0 ? body : body.first(end);
+        body = end < 0 ? QByteArrayView() : body.sliced(end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QString text = decoder(line);
+        const bool isText = !decoder.hasError() && !text.contains(QChar(0));
+        decoder.resetState();
+        lines.push_back(
+            { line.toByteArray(), isText ? std::optional(std::move(text)) : std::nullopt });
+    }
+    return lines;
+}
+
+// A line that goes on hex data of the line before: not a value, key or comment line.
+bool continuesData(const FileLine& line)
+{
+    if (!line.text)
+        return false;
+    const QStringView text = QStringView(*line.text).trimmed();
+    return !text.isEmpty() && !QStringView(u"\"@[;").contains(text.front());
+}
+
+// The key path of a key line ("[path]"), or none for a line that cannot be read as one
+// (a deletion "[-path]" among them).
+std::optional<QString> keyLinePath(QStringView line)
+{
+    if (line.size() < 2 || !line.startsWith(u'[') || !line.endsWith(u']'))
         return std::nullopt;
-    QStringDecoder decoder(
-        encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder(body);
-    // A NUL never belongs in the text; it is also what a UTF-16 file without its mark shows.
-    if (decoder.hasError() || text.contains(QChar(0)))
+    QString path = line.sliced(1, line.size() - 2).toString();
+    if (path.startsWith(u'-') || !Hive::isValidKeyPath(path))
         return std::nullopt;
-    return text;
+    return path;
 }
 
 // Reads a quoted name or text starting at `pos` (on the opening quote); `pos` ends after the
@@ -97,8 +138,7 @@ std::optional<QByteArray> parseHexBytes(QStringView list)
 
 // Reads the data part of a value line (after "name="). Hex data may go on over the following
 // lines while a line ends with a backslash; `index` ends on the last line used.
-std::optional<HiveValue> parseData(
-    QStringView data, const QList<QStringView>& lines, qsizetype& index)
+std::optional<HiveValue> parseData(QStringView data, const FileLines& lines, qsizetype& index)
 {
     HiveValue value;
     if (data.startsWith(u'"')) {
@@ -140,9 +180,11 @@ std::optional<HiveValue> parseData(
     QStringView part = data.sliced(colon + 1).trimmed();
     while (part.endsWith(u'\\')) {
         list += part.chopped(1);
-        if (++index == lines.size())
+        const qsizetype next = index + 1;
+        if (next == qsizetype(lines.size()) || !continuesData(lines[next]))
             return std::nullopt;
-        part = lines[index].trimmed();
+        index = next;
+        part = QStringView(*lines[index].text).trimmed();
     }
     list += part;
     auto bytes = parseHexBytes(list);
@@ -153,8 +195,7 @@ std::optional<HiveValue> parseData(
 }
 
 // Parses one value line into its name and data.
-std::optional<HiveValue> parseValue(
-    QStringView line, const QList<QStringView>& lines, qsizetype& index)
+std::optional<HiveValue> parseValue(QStringView line, const FileLines& lines, qsizetype& index)
 {
     QString name;
     qsizetype pos = 0;
@@ -234,60 +275,94 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
 {
     if (bytes.size() > maxHiveFileSize)
         return std::nullopt;
-    const auto text = decodeFile(bytes);
-    if (!text)
-        return std::nullopt;
-    QList<QStringView> lines = QStringView(*text).split(u'\n');
-    for (QStringView& line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
+    const FileLines lines = splitLines(bytes);
 
     Hive hive;
-    bool headerSeen = false;
-    qsizetype current = -1;
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QStringView line = lines[index].trimmed();
-        if (line.isEmpty() || line.startsWith(u';'))
+    bool anyRead = false; // the header, a comment, a key or a value
+    bool onlyBlank = true;
+    bool headerPlace = true; // the first line that is not blank or a comment may be the header
+    qsizetype current = -1; // the key whose lines these are; -1 before the first key
+    const auto keep = [&](const QByteArray& raw) {
+        if (current < 0) {
+            hive.preamble_.push_back(raw);
+            return;
+        }
+        Key& key = hive.keys_[current];
+        key.kept.push_back({ qsizetype(key.values.size()), raw });
+    };
+
+    for (qsizetype index = 0; index < qsizetype(lines.size()); ++index) {
+        const FileLine& fileLine = lines[index];
+        if (!fileLine.text) {
+            onlyBlank = headerPlace = false;
+            keep(fileLine.raw);
             continue;
-        if (!headerSeen) {
-            if (line != fileHeader)
-                return std::nullopt;
-            headerSeen = true;
-        } else if (line.startsWith(u'[')) {
-            if (line.size() < 2 || !line.endsWith(u']'))
-                return std::nullopt;
-            const QString path = line.sliced(1, line.size() - 2).toString();
-            if (path.startsWith(u'-') || !isValidKeyPath(path))
-                return std::nullopt;
-            current = hive.indexOf(path);
+        }
+        const QStringView line = QStringView(*fileLine.text).trimmed();
+        if (line.isEmpty())
+            continue;
+        onlyBlank = false;
+        if (line.startsWith(u';')) {
+            anyRead = true;
+            keep(fileLine.raw);
+            continue;
+        }
+        if (std::exchange(headerPlace, false) && (line == fileHeader || line == oldFileHeader)) {
+            anyRead = true;
+            continue;
+        }
+        if (line.startsWith(u'[')) {
+            const auto path = keyLinePath(line);
+            current = path ? hive.indexOf(*path) : -1;
             if (current < 0) {
                 current = qsizetype(hive.keys_.size());
-                hive.keys_.push_back({ path, {}, {} });
-                hive.keyIndex_.insert(path.toCaseFolded(), current);
+                Key& key = hive.keys_.emplace_back();
+                if (path)
+                    key.path = *path;
+                else
+                    key.head = fileLine.raw;
+                if (path)
+                    hive.keyIndex_.insert(path->toCaseFolded(), current);
             }
-        } else {
-            auto value = parseValue(line, lines, index);
-            if (current < 0 || !value)
-                return std::nullopt;
-            hive.setValue(hive.keys_[current].path, *value);
+            anyRead = anyRead || path.has_value();
+            continue;
         }
+        const qsizetype first = index;
+        const auto value = parseValue(line, lines, index);
+        if (value && current >= 0 && !hive.keys_[current].path.isEmpty()) {
+            anyRead = true;
+            hive.setValue(hive.keys_[current].path, *value);
+            continue;
+        }
+        for (qsizetype i = first; i <= index; ++i)
+            keep(lines[i].raw);
     }
+    if (!anyRead && !onlyBlank)
+        return std::nullopt;
     return hive;
 }
 
 QByteArray Hive::serialize() const
 {
-    QString out = fileHeader + QLatin1StringView("\n\n");
+    QByteArray out = QByteArray(fileHeader.data(), fileHeader.size()) + "\n\n";
+    for (const QByteArray& line : preamble_)
+        out += line + '\n';
     for (const Key& key : keys_) {
-        out += u'[' + key.path + QLatin1StringView("]\n");
-        for (const HiveValue& value : key.values) {
+        out += key.path.isEmpty() ? key.head : QString(u'[' + key.path + u']').toUtf8();
+        out += '\n';
+        auto kept = key.kept.begin();
+        for (qsizetype i = 0;; ++i) {
+            for (; kept != key.kept.end() && kept->after <= i; ++kept)
+                out += kept->text + '\n';
+            if (i == qsizetype(key.values.size()))
+                break;
+            const HiveValue& value = key.values[i];
             const QString name = value.name.isEmpty() ? QStringLiteral("@") : quoted(value.name);
-            out += name + u'=' + dataText(value, name.size() + 1) + u'\n';
+            out += QString(name + u'=' + dataText(value, name.size() + 1)).toUtf8() + '\n';
         }
-        out += u'\n';
+        out += '\n';
     }
-    return out.toUtf8();
+    return out;
 }
 
 bool Hive::hasKey(const QString& path) const
@@ -370,7 +445,7 @@ qsizetype Hive::listKey(const QString& path)
             }
         }
     }
-    keys_.insert(keys_.begin() + insertAt, Key { path, {}, {} });
+    keys_.insert(keys_.begin() + insertAt, Key())->path = path;
     reindexKeys();
     return insertAt;
 }
@@ -378,6 +453,8 @@ qsizetype Hive::listKey(const QString& path)
 void Hive::reindexKeys()
 {
     keyIndex_.clear();
-    for (qsizetype i = 0; i < qsizetype(keys_.size()); ++i)
-        keyIndex_.insert(keys_[i].path.toCaseFolded(), i);
+    for (qsizetype i = 0; i < qsizetype(keys_.size()); ++i) {
+        if (!keys_[i].path.isEmpty())
+            keyIndex_.insert(keys_[i].path.toCaseFolded(), i);
+    }
 }

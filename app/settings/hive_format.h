@@ -10,7 +10,8 @@
 // The contents of a hive file in memory, and its text form: the registry editor's export
 // format. Keys are named by their full path, root first
 // ("HKEY_CURRENT_USER\Software\Lumora Viewer"); key and value names compare without regard to
-// case, as the registry compares them. Value data are raw bytes, kept exactly.
+// case, as the registry compares them. Value data are raw bytes, kept exactly. Comments and
+// lines that cannot be read are kept where they stood and written back as they stand.
 
 struct HiveValue
 {
@@ -20,17 +21,21 @@ struct HiveValue
 };
 
 // The largest hive file read or written. Anything larger is not a settings file.
-inline constexpr qsizetype maxHiveFileSize = 16 * 1024 * 1024;
+inline constexpr qsizetype maxHiveFileSize = qsizetype(16) * 1024 * 1024;
 
 class Hive
 {
 public:
-    // Parses a file: UTF-8 (with or without a byte-order mark) or UTF-16 with a byte-order
-    // mark, LF or CRLF line ends, "\" continuing hex data on the next line. An empty file is
-    // an empty hive. Anything malformed gives no hive at all.
+    // Parses a file line by line, as the registry editor reads one: UTF-8 (with or without a
+    // byte-order mark) or UTF-16 with a byte-order mark, LF or CRLF line ends, "\" continuing
+    // hex data on the next line, the header of either format version. A line that cannot be
+    // read (not UTF-8, malformed, a deletion, a value under no readable key) is skipped, and
+    // kept with the comments. An empty file is an empty hive; a file of which no line can be
+    // read gives no hive at all.
     static std::optional<Hive> parse(QByteArrayView bytes);
 
-    // The file's text: UTF-8, LF line ends. Parsing it gives back this hive.
+    // The file's text: UTF-8, LF line ends, the kept lines as they stood. Parsing it gives back
+    // this hive.
     QByteArray serialize() const;
 
     // A key exists when it is listed or is the parent of a listed key.
@@ -49,11 +54,20 @@ public:
     static bool isValidValueName(const QString& name);
 
 private:
+    // A comment or a line that cannot be read, written back after the first `after` values of
+    // its key.
+    struct KeptLine
+    {
+        qsizetype after = 0;
+        QByteArray text;
+    };
     struct Key
     {
-        QString path;
+        QString path; // empty: the lines under a key line that cannot be read
+        QByteArray head; // that key line, as it stood
         std::vector<HiveValue> values;
         QHash<QString, qsizetype> valueIndex; // case-folded name -> index in values
+        std::vector<KeptLine> kept;
     };
 
     // Index of the listed key with that path, or -1.
@@ -63,6 +77,7 @@ private:
 
     void reindexKeys();
 
+    std::vector<QByteArray> preamble_; // kept lines before the first key
     std::vector<Key> keys_;
     QHash<QString, qsizetype> keyIndex_; // case-folded path -> index in keys_
 };

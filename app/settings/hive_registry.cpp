@@ -10,8 +10,12 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -35,6 +39,21 @@ std::optional<QString> fullPath(quint32 root, const QString& keyPath)
     if (!Hive::isValidKeyPath(path))
         return std::nullopt;
     return path;
+}
+
+// True when something other than a regular file stands at `path` (a FIFO, a socket, a device,
+// a folder), seen through a descriptor opened without blocking. QLockFile reads a lock file it
+// finds to learn its holder, and that read waits for good on a FIFO.
+bool isOtherThanFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENXIO;
+    struct stat info
+    { };
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return !regular;
 }
 
 } // namespace
@@ -115,11 +134,24 @@ void HiveRegistry::closeKey(Key key)
 
 HiveRegistry::Loaded HiveRegistry::load() const
 {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without blocking, and read only when the descriptor is a regular file: a FIFO in
+    // its place would hold up the program for good.
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         const QFileInfo info(path_);
         return { info.exists() || info.isSymLink() ? FileState::Unreadable : FileState::Missing,
             {} };
+    }
+    struct stat status
+    { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return { FileState::Unreadable, {} };
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return { FileState::Unreadable, {} };
     }
     // One byte past the limit tells a file that is too large, without reading all of it.
     const QByteArray bytes = file.read(maxHiveFileSize + 1);
@@ -135,7 +167,10 @@ std::optional<Hive> HiveRegistry::modify(const std::function<bool(Hive&)>& chang
 {
     if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
         return std::nullopt;
-    QLockFile lock(path_ + QLatin1StringView(".lock"));
+    const QString lockPath = path_ + QLatin1StringView(".lock");
+    if (isOtherThanFile(lockPath))
+        return std::nullopt;
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(staleLockTime);
     const QDeadlineTimer deadline(lockWait);
     while (!lock.tryLock(0)) {

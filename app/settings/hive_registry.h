@@ -12,8 +12,10 @@
 // Nothing is cached: opening a key reads the file at that moment (the key then answers queries
 // from what was read). Every change is a read-modify-write of the whole file under a lock file
 // beside it and lands with an atomic rename, so concurrent writers keep each other's values and
-// a crash leaves the old file whole. A file that cannot be parsed reads as empty and is kept
-// aside as "<file>.bad-<time>" before it is rewritten.
+// a crash leaves the old file whole. Lines that cannot be read are skipped and written back as
+// they stood; a file of which nothing can be read reads as empty and is kept aside as
+// "<file>.bad-<time>" before it is rewritten. A file or lock file that is not a regular file
+// (a FIFO, say) is never waited on: it reads as empty and every write fails.
 class HiveRegistry final : public RegistryApi
 {
 public:
@@ -36,6 +38,8 @@ private:
         QString path;
         std::vector<HiveValue> values;
     };
+    // Unparseable: nothing in it can be read. Unreadable: it cannot be opened, or is no
+    // regular file.
     enum class FileState { Missing, Parsed, Unparseable, Unreadable };
     struct Loaded
     {

@@ -9,12 +9,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Registry;
 
@@ -47,7 +50,8 @@ int writeValues(const QString& hivePath, const QString& writer, int count)
 // of writing a larger hive.
 int crashWhileWriting(const QString& hivePath)
 {
-    const rlimit limit { 64 * 1024, 64 * 1024 };
+    constexpr rlim_t maxFileSize = rlim_t(64) * 1024;
+    const rlimit limit { maxFileSize, maxFileSize };
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return 1;
     write(hivePath, settingsKey, "Speed", QString(100'000, u'9'));
@@ -168,37 +172,142 @@ private Q_SLOTS:
         QCOMPARE(ReadRegString(reader, HKEY_CURRENT_USER, settingsKey, "Next"), "x");
     }
 
-    void unparseableFileReadsEmptyAndIsKeptAside_data()
+    void unreadableLineHidesNothing_data()
     {
-        const QByteArray key = lumoraKeyLine;
-        const QByteArray good = "\"Speed\"=\"700\"\n";
-        QStringEncoder utf16(QStringConverter::Utf16LE);
-
-        QTest::addColumn<QByteArray>("file");
-        QTest::newRow("no header") << key + good;
-        QTest::newRow("older header") << "REGEDIT4\n\n" + key + good;
-        QTest::newRow("value before a key") << header + good + key;
-        QTest::newRow("key not closed") << header + key + good + "[HKEY_CURRENT_USER\\X\n";
-        QTest::newRow("key deletion") << header + key + good + "[-HKEY_CURRENT_USER\\X]\n";
-        QTest::newRow("empty key part") << header + key + good + "[HKEY_CURRENT_USER\\\\X]\n";
-        QTest::newRow("text not closed") << header + key + good + "\"Locate\"=\"1\n";
-        QTest::newRow("unknown escape") << header + key + good + "\"Locate\"=\"\\1\"\n";
-        QTest::newRow("text after the value") << header + key + good + "\"Locate\"=\"1\"x\n";
-        QTest::newRow("bad hex byte") << header + key + good + "\"Locate\"=hex(1):31,zz\n";
-        QTest::newRow("hex byte too long") << header + key + good + "\"Locate\"=hex(1):311\n";
-        QTest::newRow("dword too long") << header + key + good + "\"Locate\"=dword:000000001\n";
-        QTest::newRow("continued past the end") << header + key + good + "\"Locate\"=hex:31,\\\n";
-        QTest::newRow("stray line") << header + key + good + "Locate=1\n";
-        QTest::newRow("not UTF-8") << header + key + good + "\"Locate\"=\"\xff\"\n";
-        QTest::newRow("UTF-16 of odd length")
-            << "\xFF\xFE" + QByteArray(utf16(QString::fromLatin1(header + key + good))) + 'x';
-        QTest::newRow("UTF-16 without BOM")
-            << QByteArray(utf16(QString::fromLatin1(header + key + good)));
-        QTest::newRow("huge line")
-            << header + key + good + "\"Locate\"=\"" + QByteArray(17 * 1024 * 1024, 'a') + "\"\n";
+        // The file: head, the viewer's key with "Speed", the line under test, "Locate", and a
+        // second key. The line under test is not read, and is written back as it stands.
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("locate");
+        QTest::newRow("older header") << QByteArray("REGEDIT4\n\n") << QByteArray() << "1";
+        QTest::newRow("no header") << QByteArray() << QByteArray() << "1";
+        QTest::newRow("header after a comment")
+            << "; mine\n" + QByteArray(header) << QByteArray() << "1";
+        const QByteArray h = header;
+        QTest::newRow("comment") << h << QByteArray("; 3500 was too slow") << "1";
+        QTest::newRow("value deletion") << h << QByteArray("\"FileSize\"=-") << "1";
+        QTest::newRow("stray default") << h << QByteArray("@=junk") << "1";
+        QTest::newRow("Latin-1 byte") << h << QByteArray("\"FileSize\"=\"j\xfcrgen\"") << "1";
+        QTest::newRow("NUL byte") << h << QByteArray("\"FileSize\"=\"a\0b\"", 14) << "1";
+        QTest::newRow("stray line") << h << QByteArray("FileSize=1") << "1";
+        QTest::newRow("text not closed") << h << QByteArray("\"FileSize\"=\"1") << "1";
+        QTest::newRow("unknown escape") << h << QByteArray("\"FileSize\"=\"\\1\"") << "1";
+        QTest::newRow("text after the value") << h << QByteArray("\"FileSize\"=\"1\"x") << "1";
+        QTest::newRow("bad hex byte") << h << QByteArray("\"FileSize\"=hex(1):31,zz") << "1";
+        QTest::newRow("hex byte too long") << h << QByteArray("\"FileSize\"=hex(1):311") << "1";
+        QTest::newRow("dword too long") << h << QByteArray("\"FileSize\"=dword:000000001") << "1";
+        QTest::newRow("hex continued into a value")
+            << h << QByteArray("\"FileSize\"=hex(1):31,\\") << "1";
+        QTest::newRow("hex continued over a bad line")
+            << h << QByteArray("\"FileSize\"=hex(1):31,\\\n  zz") << "1";
+        // The values under a key line that cannot be read belong to no key.
+        QTest::newRow("key not closed") << h << QByteArray("[HKEY_CURRENT_USER\\X") << "";
+        QTest::newRow("key deletion") << h << QByteArray("[-HKEY_CURRENT_USER\\X]") << "";
+        QTest::newRow("empty key part") << h << QByteArray("[HKEY_CURRENT_USER\\\\X]") << "";
     }
 
-    void unparseableFileReadsEmptyAndIsKeptAside()
+    void unreadableLineHidesNothing()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, locate);
+        const QByteArray speed = "\"Speed\"=\"700\"\n";
+        const QByteArray locateLine = "\"Locate\"=\"1\"\n";
+        const QByteArray file = head + lumoraKeyLine + speed + (line.isEmpty() ? "" : line + '\n')
+            + locateLine
+            + "\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"WallpaperStyle\"=\"2\"\n";
+        writeFile(path_, file);
+
+        QCOMPARE(read(path_, settingsKey, "Speed"), "700");
+        QCOMPARE(read(path_, settingsKey, "Locate"), locate);
+        QCOMPARE(read(path_, settingsKey, "FileSize"), QString());
+        QCOMPARE(read(path_, settingsKey, ""), QString());
+        QCOMPARE(read(path_, "Control Panel\\Desktop", "WallpaperStyle"), "2");
+        QCOMPARE(fileBytes(path_), file);
+
+        // Two rewrites: the line stays once, where it stood.
+        write(path_, settingsKey, "TrayIcon", "1");
+        write(path_, "Control Panel\\Desktop", "TileWallpaper", "0");
+        QVERIFY(QDir(dir_->path()).entryList({ "user.reg.bad-*" }).isEmpty());
+        const QByteArray rewritten = fileBytes(path_);
+        QVERIFY(rewritten.startsWith(header));
+        QCOMPARE(rewritten.count("Windows Registry Editor Version"), 1);
+        QVERIFY(!rewritten.contains("REGEDIT4"));
+        if (!line.isEmpty()) {
+            QCOMPARE(rewritten.count(line + '\n'), 1);
+            QVERIFY(rewritten.indexOf(speed) < rewritten.indexOf(line + '\n'));
+            QVERIFY(rewritten.indexOf(line + '\n') < rewritten.indexOf(locateLine));
+        }
+        QCOMPARE(read(path_, settingsKey, "Speed"), "700");
+        QCOMPARE(read(path_, settingsKey, "Locate"), locate);
+        QCOMPARE(read(path_, settingsKey, "TrayIcon"), "1");
+        QCOMPARE(read(path_, "Control Panel\\Desktop", "WallpaperStyle"), "2");
+        QCOMPARE(read(path_, "Control Panel\\Desktop", "TileWallpaper"), "0");
+    }
+
+    void rewriteKeepsLinesWhereTheyStood()
+    {
+        writeFile(path_,
+            "Windows Registry Editor Version 5.00\r\n"
+            "\r\n"
+            "; Settings of the viewer, kept by hand\r\n"
+            "\"Speed\"=\"1500\"\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Lumora Viewer]\r\n"
+            "\"Speed\"=\"700\"\r\n"
+            "; 3500 was too slow\r\n"
+            "\"Locate\"=-\r\n"
+            "\"TrayIcon\"=\"1\"\r\n"
+            "\r\n"
+            "[-HKEY_CURRENT_USER\\Software\\Old Viewer]\r\n"
+            "\"Speed\"=\"300\"\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"
+            "\"WallpaperStyle\"=\"2\"\r\n");
+        QCOMPARE(read(path_, settingsKey, "Speed"), "700");
+        QCOMPARE(read(path_, settingsKey, "Locate"), QString());
+
+        write(path_, settingsKey, "Speed", "3500");
+        write(path_, settingsKey, "Locate", "1");
+        QCOMPARE(fileBytes(path_),
+            QByteArray("Windows Registry Editor Version 5.00\n"
+                       "\n"
+                       "; Settings of the viewer, kept by hand\n"
+                       "\"Speed\"=\"1500\"\n"
+                       "[HKEY_CURRENT_USER\\Software\\Lumora Viewer]\n"
+                       "\"Speed\"=\"3500\"\n"
+                       "; 3500 was too slow\n"
+                       "\"Locate\"=-\n"
+                       "\"TrayIcon\"=\"1\"\n"
+                       "\"Locate\"=\"1\"\n"
+                       "\n"
+                       "[-HKEY_CURRENT_USER\\Software\\Old Viewer]\n"
+                       "\"Speed\"=\"300\"\n"
+                       "\n"
+                       "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+                       "\"WallpaperStyle\"=\"2\"\n"
+                       "\n"));
+        QCOMPARE(read(path_, settingsKey, "Speed"), "3500");
+        QCOMPARE(read(path_, settingsKey, "Locate"), "1");
+        QCOMPARE(read(path_, settingsKey, "TrayIcon"), "1");
+    }
+
+    void nothingReadableIsKeptAside_data()
+    {
+        QStringEncoder utf16(QStringConverter::Utf16LE);
+        QByteArray binary;
+        for (int i = 0; i < 256; ++i)
+            binary.append(char(255 - i));
+
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("text of another kind") << QByteArray("Speed = 700\nLocate: yes\n");
+        QTest::newRow("binary") << binary;
+        QTest::newRow("UTF-16 without BOM") << QByteArray(
+            utf16(QString::fromLatin1(header + QByteArray(lumoraKeyLine) + "\"Speed\"=\"700\"\n")));
+        QTest::newRow("too large") << header + QByteArray(lumoraKeyLine)
+                + "\"Speed\"=\"700\"\n\"Locate\"=\"" + QByteArray(maxHiveFileSize, 'a') + "\"\n";
+    }
+
+    void nothingReadableIsKeptAside()
     {
         QFETCH(QByteArray, file);
         writeFile(path_, file);
@@ -212,9 +321,37 @@ private Q_SLOTS:
         write(path_, settingsKey, "Locate", "1");
         QCOMPARE(backups().size(), 1);
         QCOMPARE(fileBytes(dir_->filePath(backups().constFirst())), file);
-        QCOMPARE(read(path_, settingsKey, "TrayIcon"), "1");
-        QCOMPARE(read(path_, settingsKey, "Locate"), "1");
-        QCOMPARE(read(path_, settingsKey, "Speed"), QString());
+        QCOMPARE(fileBytes(path_),
+            header + QByteArray("[HKEY_CURRENT_USER\\Software]\n\n") + lumoraKeyLine
+                + "\"TrayIcon\"=\"1\"\n\"Locate\"=\"1\"\n\n");
+    }
+
+    void noRegularFileIsNeverWaitedOn_data()
+    {
+        QTest::addColumn<QString>("fifo");
+        QTest::newRow("the hive") << "user.reg";
+        QTest::newRow("its lock file") << "user.reg.lock";
+    }
+
+    void noRegularFileIsNeverWaitedOn()
+    {
+        QFETCH(QString, fifo);
+        // An open that waits for a writer would hang here: end the test program instead.
+        ::alarm(60);
+        const QByteArray good = header + QByteArray(lumoraKeyLine) + "\"Speed\"=\"700\"\n";
+        if (fifo != "user.reg")
+            writeFile(path_, good);
+        QCOMPARE(::mkfifo(QFile::encodeName(dir_->filePath(fifo)).constData(), 0600), 0);
+
+        QCOMPARE(read(path_, settingsKey, "Speed"), fifo == "user.reg" ? "" : "700");
+        HiveRegistry hive(path_);
+        QVERIFY(!hive.createKey(HKEY_CURRENT_USER, settingsKey));
+        write(path_, settingsKey, "Speed", "300");
+        QCOMPARE(read(path_, settingsKey, "Speed"), fifo == "user.reg" ? "" : "700");
+        QVERIFY(QFileInfo(dir_->filePath(fifo)).isFile() == false);
+        if (fifo != "user.reg")
+            QCOMPARE(fileBytes(path_), good);
+        ::alarm(0);
     }
 
     void crashWhileWritingLeavesTheOldFile()
