@@ -160,7 +160,7 @@ QString currentFolder()
     char* folder = ::getcwd(nullptr, 0);
     if (!folder)
         return QDir::currentPath();
-    const QString name = forms::nameFromNative(folder);
+    QString name = forms::nameFromNative(folder);
     std::free(folder);
     return name;
 }

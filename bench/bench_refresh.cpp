@@ -16,7 +16,7 @@ int benchMakeFolder(const QStringList& args)
         QTextStream(stderr) << "usage: lumora-bench make-folder DIR FILES SUBFOLDERS\n";
         return 2;
     }
-    const QString dir = args[0];
+    const QString& dir = args[0];
     const int files = args[1].toInt();
     const int folders = args[2].toInt();
     QDir().mkpath(dir);

@@ -50,7 +50,7 @@ QString WindowTest::writePicture(const QString& name, QSize size, const char* fo
     painter.fillRect(image.rect(), QColor(40, 120, 200));
     painter.fillRect(QRect(QPoint(0, 0), size / 2), Qt::yellow);
     painter.end();
-    const QString path = work.filePath(name);
+    QString path = work.filePath(name);
     image.save(path, format);
     return path;
 }
