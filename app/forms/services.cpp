@@ -1,10 +1,13 @@
 #include "app/forms/services.h"
 
 #include "app/forms/clipboard.h"
+#include "app/forms/confirm.h"
 #include "app/forms/drives.h"
+#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 #include "app/forms/screen.h"
+#include "app/forms/trash.h"
 
 namespace forms {
 
@@ -14,6 +17,9 @@ ServiceRegistry::ServiceRegistry()
     , drives_(std::make_unique<DriveTable>())
     , screen_(std::make_unique<DesktopScreenService>())
     , clipboard_(std::make_unique<DesktopClipboard>())
+    , confirmation_(std::make_unique<DialogConfirmation>())
+    , trash_(std::make_unique<FreedesktopTrash>())
+    , launcher_(std::make_unique<XdgOpenLauncher>())
 { }
 
 ServiceRegistry::~ServiceRegistry() = default;
@@ -33,6 +39,14 @@ void ServiceRegistry::setDrives(std::unique_ptr<DriveTable> s)
 void ServiceRegistry::setScreen(std::unique_ptr<ScreenService> s)
 {
     screen_ = std::move(s);
+}
+void ServiceRegistry::setClipboard(std::unique_ptr<ClipboardService> s)
+{
+    clipboard_ = std::move(s);
+}
+void ServiceRegistry::setConfirmation(std::unique_ptr<ConfirmationService> s)
+{
+    confirmation_ = std::move(s);
 }
 
 ServiceRegistry& services()
