@@ -11,6 +11,7 @@
 #include "app/forms/services.h"
 #include "app/settings/Registry.h"
 #include "browse/Form8.h"
+#include "fileops/Form10.h"
 
 #include <QAction>
 #include <QEvent>
@@ -37,6 +38,7 @@ Form1::Form1()
 Form1::~Form1()
 {
     delete form8_;
+    delete form10_;
     Form_Terminate();
 }
 
