@@ -14,6 +14,7 @@ WindowTest::WindowTest()
     QDir::setCurrent(work.path());
     auto& s = forms::services();
     s.setMessages(std::make_unique<RecordingMessages>(messages));
+    s.setConfirmation(std::make_unique<RecordingConfirmation>(questions, answerYes));
     s.setDrives(std::make_unique<forms::DriveTable>());
     s.setScreen(std::make_unique<forms::FixedScreenService>(QSize(800, 600)));
 }

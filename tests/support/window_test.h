@@ -28,6 +28,8 @@ public:
     TestHome home;
     QTemporaryDir work;
     QList<ShownMessage> messages;
+    QList<ShownMessage> questions; // asked through the confirmation service
+    bool answerYes = false; // the answer they get
     int ends = 0;
     std::unique_ptr<Form1> window;
 
