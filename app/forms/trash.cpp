@@ -237,9 +237,10 @@ void FreedesktopTrash::moveToTrash(const QString& path)
         moveIntoTopdirTrash(file, topdirOf(file, st.st_dev));
         return;
     }
-    int err = 0;
+    int err = EACCES;
     if (!QDir().mkpath(dataHome) || !ownTrashFolder(home, err))
-        throw trashSystemError(err != 0 ? err : EACCES);
+        throw Error("No trash folder can be made in the home folder: "
+            + QString::fromLocal8Bit(std::strerror(err)));
     moveIntoTrash(file, home, file);
 }
 
