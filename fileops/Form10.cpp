@@ -82,12 +82,13 @@ Form10::Form10(Form1& main)
     const QRect form = form10Twips(0, 0, 3495, 4695);
     setFixedSize(form.size());
     QFont small = font();
-    small.setPixelSize(11);
+    small.setPixelSize(10);
     setFont(small);
 
     Frame1 = placed(new QGroupBox("To", this), form);
+    // As wide as the frame leaves it, so that the sentence shows whole in this font.
     Label2 = placed(new QLabel("Please Select a file from the main screen", Frame1),
-        form10Twips(240, 240, 3015, 255));
+        form10Twips(240, 240, 3495 - 240 - 45, 255));
     Picture1 = new QLabel(Frame1);
     Picture1->setPixmap(QPixmap::fromImage(copyIcon()));
     Picture1->move(form10Twips(240, 600, 0, 0).topLeft());
