@@ -1,7 +1,9 @@
 // End to end: "Delete File..." in the real window asks first, with No as the answer that
 // Return gives; Yes moves the shown picture to the trash of the (private) home, and the list
-// no longer shows it.
+// no longer shows it. The copy dialog stays above the main window, refuses the window
+// manager's close, copies with OK and closes with Cancel.
 
+#include "app/settings/Registry.h"
 #include "tests/e2e/xharness.h"
 #include "tests/support/test_files.h"
 #include "tests/support/testhome.h"
@@ -26,7 +28,7 @@ constexpr int firstFileY = 207;
 
 } // namespace
 
-class E2eDelete : public QObject
+class E2eFileops : public QObject
 {
     Q_OBJECT
 
@@ -82,6 +84,67 @@ private Q_SLOTS:
         QVERIFY(showFirstFile(main, folder + "/b.bmp"));
     }
 
+    void copyDialog()
+    {
+        TestHome home;
+        const QString folder = home.path() + "/pics";
+        const QString dest = home.path() + "/dest";
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(dest));
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(folder + "/a.bmp"));
+        Registry::WriteRegString(
+            Registry::HKEY_CURRENT_USER, Registry::settingsKey, "CopyPath", dest);
+        auto viewer = session_.launch(viewerPath, {}, folder);
+        const auto windows
+            = session_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", timeoutMs);
+        QCOMPARE(windows.size(), size_t(1));
+        const XWindowId main = windows.front();
+        QVERIFY(showFirstFile(main, folder + "/a.bmp"));
+
+        // File > Copy File To ... > Select Folder...
+        QVERIFY(session_.pressKeys(main, { "alt+f", "Down", "Right", "Return" }));
+        const auto dialogs = session_.waitForWindows(viewer->pid(), "^Copy File From ", timeoutMs);
+        QCOMPARE(dialogs.size(), size_t(1));
+        const XWindowId dialog = dialogs.front();
+        QCOMPARE(session_.windowName(dialog), std::optional("Copy File From " + folder));
+        session_.screenshot(LUMORA_BUILD_DIR "/screenshots/e2e-copy-dialog.png", dialog);
+
+        // Above the main window, also once the main window is active.
+        QVERIFY(session_.activate(main));
+        const auto state
+            = session_.runTool("xprop", { "-id", QString::number(dialog), "_NET_WM_STATE" });
+        QVERIFY(state && state->contains("_NET_WM_STATE_ABOVE"));
+        const auto stacking = session_.runTool("xprop", { "-root", "_NET_CLIENT_LIST_STACKING" });
+        QVERIFY(stacking);
+        const auto hex = [](XWindowId id) { return "0x" + QString::number(id, 16); };
+        QVERIFY2(
+            stacking->indexOf(hex(dialog)) > stacking->indexOf(hex(main)), qPrintable(*stacking));
+
+        // The window manager's close is refused.
+        QVERIFY(session_.pressKeys(dialog, { "alt+F4" }));
+        QTest::qWait(500);
+        QCOMPARE(session_.windows(viewer->pid(), "^Copy File From ").size(), size_t(1));
+
+        // OK copies into the remembered folder; the dialog stays.
+        QVERIFY(session_.pressKeys(dialog, { "alt+o" }));
+        const auto done = session_.waitForWindows(viewer->pid(), "^Copy\\.\\.\\.$", timeoutMs);
+        QCOMPARE(done.size(), size_t(1));
+        QVERIFY(session_.pressKeys(done.front(), { "Return" }));
+        QCOMPARE(fileBytes(dest + "/a.bmp"), fileBytes(folder + "/a.bmp"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session_.windows(viewer->pid(), "^Copy\\.\\.\\.$").empty(), timeoutMs);
+        QCOMPARE(session_.windows(viewer->pid(), "^Copy File From ").size(), size_t(1));
+
+        // Cancel closes it.
+        QVERIFY(session_.pressKeys(dialog, { "alt+c" }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session_.windows(viewer->pid(), "^Copy File From ").empty(), timeoutMs);
+        QCOMPARE(
+            Registry::ReadRegString(Registry::HKEY_CURRENT_USER, Registry::settingsKey, "CopyPath"),
+            dest);
+    }
+
 private:
     // Clicks the File list's first row until the title names `path`. The menu bar's height
     // depends on the font: the row is found by trying down from it. Each click lands a little
@@ -107,5 +170,5 @@ private:
     int clickShift_ = 0;
 };
 
-QTEST_GUILESS_MAIN(E2eDelete)
-#include "tst_e2e_delete.moc"
+QTEST_GUILESS_MAIN(E2eFileops)
+#include "tst_e2e_fileops.moc"
