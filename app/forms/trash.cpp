@@ -94,7 +94,7 @@ QByteArray numberedName(const QByteArray& name, int n)
     return dot < 0 ? name + number : name.left(dot) + number + name.mid(dot);
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+bool writeTrashInfo(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -148,7 +148,7 @@ void moveIntoTrash(const QByteArray& file, const QByteArray& can, const QByteArr
                 continue;
             throw trashSystemError(errno);
         }
-        const bool written = writeAll(fd, text);
+        const bool written = writeTrashInfo(fd, text);
         const int writeError = errno;
         const bool closed = ::close(fd) == 0;
         if (!written || !closed) {
