@@ -3,6 +3,7 @@
 #include "app/forms/error.h"
 #include "app/forms/native_name.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -111,6 +112,14 @@ bool writeTrashInfo(int fd, const QByteArray& bytes)
     return true;
 }
 
+// The info file's text: the original path's bytes escaped as in URLs (absolute for the home
+// trash, relative to the top folder otherwise) and the deletion time in local time.
+QByteArray trashInfo(const QByteArray& originalPath, const QDateTime& deletion)
+{
+    return "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/")
+        + "\nDeletionDate=" + deletion.toString("yyyy-MM-dd'T'HH:mm:ss").toLatin1() + '\n';
+}
+
 // Renames, but fails with EEXIST rather than replace anything at `to`.
 bool moveWithoutReplacing(const QByteArray& from, const QByteArray& to)
 {
@@ -217,12 +226,6 @@ QByteArray topdirOf(const QByteArray& file, dev_t device)
 }
 
 } // namespace
-
-QByteArray trashInfo(const QByteArray& originalPath, const QDateTime& deletion)
-{
-    return "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/")
-        + "\nDeletionDate=" + deletion.toString("yyyy-MM-dd'T'HH:mm:ss").toLatin1() + '\n';
-}
 
 void FreedesktopTrash::moveToTrash(const QString& path)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 namespace forms {
@@ -29,9 +27,5 @@ public:
     // Moves the file into the trash of `topdir`, a folder above it on its file system.
     static void moveToTopdirTrash(const QString& path, const QString& topdir);
 };
-
-// The info file's text: the original path's bytes escaped as in URLs (absolute for the home
-// trash, relative to the top folder otherwise) and the deletion time in local time.
-QByteArray trashInfo(const QByteArray& originalPath, const QDateTime& deletion);
 
 } // namespace forms
