@@ -11,6 +11,7 @@ class QLabel;
 class QMenu;
 class QScrollBar;
 class Form8;
+class Form10;
 
 namespace forms {
 class DirListBox;
@@ -101,6 +102,37 @@ public:
     void File1_DblClick();
     void fullscreen1_Click();
     Form8* form8() const; // the full-screen view while it is open
+
+    // ---- Copy to a chosen folder: fileops/form1_copyfolder.cpp -----------------------------
+private:
+    void wireCopyFolder();
+
+public:
+    void selectfolder_Click();
+    Form10* form10() const; // the copy dialog while it is open
+
+    // ---- Delete to the trash: fileops/form1_delete.cpp -------------------------------------
+private:
+    void wireDelete();
+
+public:
+    void delete_Click();
+
+    // ---- Clipboard copy and paste: fileops/form1_clipboard.cpp -----------------------------
+private:
+    void wireClipboard();
+
+public:
+    void clip1_Click();
+    void view2_Click();
+
+    // ---- Hand-offs to the desktop: fileops/form1_handoffs.cpp ------------------------------
+private:
+    void wireHandoffs();
+
+public:
+    void run1_Click();
+    void LoadF_Click();
 
     // ---- System tray: desktop/form1_tray.cpp -----------------------------------------------
 private:
@@ -208,4 +240,5 @@ private:
     int refreshRecoveries_ = 0; // folder-refresh recoveries running
     int driveRecoveries_ = 0; // drive-change recoveries running
     QPointer<Form8> form8_;
+    QPointer<Form10> form10_;
 };

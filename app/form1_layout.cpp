@@ -246,6 +246,10 @@ void Form1::wireHandlers()
     wireDisplay();
     wireViewModes();
     wireFullScreen();
+    wireCopyFolder();
+    wireDelete();
+    wireClipboard();
+    wireHandoffs();
     wireTray();
 }
 

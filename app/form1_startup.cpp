@@ -14,6 +14,7 @@
 #include "app/settings/Registry.h"
 #include "app/startup_trap.h"
 #include "browse/Form8.h"
+#include "fileops/Form10.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,6 +48,7 @@ Form1::Form1(bool pathGiven)
 Form1::~Form1()
 {
     delete form8_;
+    delete form10_;
     Form_Terminate();
 }
 

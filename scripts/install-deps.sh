@@ -20,6 +20,11 @@ packages=(
   desktop-file-utils appstream xdg-utils
   # the benchmark's reference JPEG decoder
   libjpeg-turbo-progs
+  # the desktop's own tools that the tests check against: gio's trash (through gvfs, on a
+  # private session bus), trash-cli, and xclip as the other program on the clipboard
+  libglib2.0-bin gvfs dbus-daemon trash-cli xclip
+  # the launcher hands files and folders to xdg-open
+  xdg-utils
 )
 
 missing=()

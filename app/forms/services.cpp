@@ -1,10 +1,13 @@
 #include "app/forms/services.h"
 
 #include "app/forms/clipboard.h"
+#include "app/forms/confirm.h"
 #include "app/forms/drives.h"
+#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 #include "app/forms/screen.h"
+#include "app/forms/trash.h"
 
 #include <utility>
 
@@ -16,6 +19,9 @@ ServiceRegistry::ServiceRegistry()
     , drives_(std::make_unique<DriveTable>())
     , screen_(std::make_unique<DesktopScreenService>())
     , clipboard_(std::make_unique<DesktopClipboard>())
+    , confirmation_(std::make_unique<DialogConfirmation>())
+    , trash_(std::make_unique<FreedesktopTrash>())
+    , launcher_(std::make_unique<XdgOpenLauncher>())
 { }
 
 ServiceRegistry::~ServiceRegistry() = default;
@@ -40,6 +46,11 @@ std::unique_ptr<ClipboardService> ServiceRegistry::exchange(std::unique_ptr<Clip
 {
     return std::exchange(clipboard_, std::move(s));
 }
+std::unique_ptr<ConfirmationService> ServiceRegistry::exchange(
+    std::unique_ptr<ConfirmationService> s)
+{
+    return std::exchange(confirmation_, std::move(s));
+}
 
 void ServiceRegistry::setMessages(std::unique_ptr<MessageService> s)
 {
@@ -58,6 +69,10 @@ void ServiceRegistry::setScreen(std::unique_ptr<ScreenService> s)
     exchange(std::move(s));
 }
 void ServiceRegistry::setClipboard(std::unique_ptr<ClipboardService> s)
+{
+    exchange(std::move(s));
+}
+void ServiceRegistry::setConfirmation(std::unique_ptr<ConfirmationService> s)
 {
     exchange(std::move(s));
 }

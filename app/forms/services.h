@@ -10,6 +10,9 @@ class ProgramService;
 class DriveTable;
 class ScreenService;
 class ClipboardService;
+class ConfirmationService;
+class TrashService;
+class LauncherService;
 
 // The platform services of the running program, one Linux implementation each. This is the
 // program's only global state; tests put their own services in place of those that would
@@ -25,6 +28,9 @@ public:
     DriveTable& drives() { return *drives_; }
     ScreenService& screen() { return *screen_; }
     ClipboardService& clipboard() { return *clipboard_; }
+    ConfirmationService& confirmation() { return *confirmation_; }
+    TrashService& trash() { return *trash_; }
+    LauncherService& launcher() { return *launcher_; }
 
     // For the rest of the run (a benchmark's own services).
     void setMessages(std::unique_ptr<MessageService> s);
@@ -32,6 +38,7 @@ public:
     void setDrives(std::unique_ptr<DriveTable> s);
     void setScreen(std::unique_ptr<ScreenService> s);
     void setClipboard(std::unique_ptr<ClipboardService> s);
+    void setConfirmation(std::unique_ptr<ConfirmationService> s);
 
     // Each puts its service in place and gives back the one it replaced.
     std::unique_ptr<MessageService> exchange(std::unique_ptr<MessageService> s);
@@ -39,6 +46,7 @@ public:
     std::unique_ptr<DriveTable> exchange(std::unique_ptr<DriveTable> s);
     std::unique_ptr<ScreenService> exchange(std::unique_ptr<ScreenService> s);
     std::unique_ptr<ClipboardService> exchange(std::unique_ptr<ClipboardService> s);
+    std::unique_ptr<ConfirmationService> exchange(std::unique_ptr<ConfirmationService> s);
 
 private:
     std::unique_ptr<MessageService> messages_;
@@ -46,6 +54,9 @@ private:
     std::unique_ptr<DriveTable> drives_;
     std::unique_ptr<ScreenService> screen_;
     std::unique_ptr<ClipboardService> clipboard_;
+    std::unique_ptr<ConfirmationService> confirmation_;
+    std::unique_ptr<TrashService> trash_;
+    std::unique_ptr<LauncherService> launcher_;
 };
 
 ServiceRegistry& services();

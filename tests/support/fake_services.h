@@ -3,11 +3,12 @@
 #include <QList>
 #include <QString>
 
+#include "app/forms/confirm.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 
-// Stand-ins for the platform services that would block (message boxes) or end the test
-// process (the program's end). Everything else in window tests is real.
+// Stand-ins for the platform services that would block (message boxes and questions) or end
+// the test process (the program's end). Everything else in window tests is real.
 
 struct ShownMessage
 {
@@ -29,6 +30,25 @@ public:
 
 private:
     QList<ShownMessage>& log_;
+};
+
+// Records each question and gives the answer the test has set: Yes when `answer` is true.
+class RecordingConfirmation : public forms::ConfirmationService
+{
+public:
+    RecordingConfirmation(QList<ShownMessage>& log, const bool& answer)
+        : log_(log)
+        , answer_(answer)
+    { }
+    bool confirm(const QString& text, const QString& caption) override
+    {
+        log_.append({ text, forms::MsgIcon::Question, caption });
+        return answer_;
+    }
+
+private:
+    QList<ShownMessage>& log_;
+    const bool& answer_;
 };
 
 class RecordingProgram : public forms::ProgramService

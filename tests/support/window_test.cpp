@@ -8,6 +8,7 @@
 WindowTest::WindowTest()
     : oldCurrent_(QDir::currentPath())
     , messages_(std::make_unique<RecordingMessages>(messages))
+    , confirmation_(std::make_unique<RecordingConfirmation>(questions, answerYes))
 {
     QDir::setCurrent(work.path());
     // A drive table of its own: the working folders it keeps end with the test.

@@ -34,6 +34,8 @@ public:
     TestHome home;
     QTemporaryDir work;
     QList<ShownMessage> messages;
+    QList<ShownMessage> questions; // asked through the confirmation service
+    bool answerYes = false; // the answer they get
     int ends = 0;
 
 private:
@@ -41,6 +43,7 @@ private:
     // Declared after what they record into and before the window, so they are put back
     // after the window has gone and before the records go.
     forms::ScopedService<forms::MessageService> messages_;
+    forms::ScopedService<forms::ConfirmationService> confirmation_;
     std::optional<forms::ScopedService<forms::DriveTable>> drives_;
     std::optional<forms::ScopedService<forms::ScreenService>> screen_;
     std::optional<forms::ScopedService<forms::ProgramService>> program_;

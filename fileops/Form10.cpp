@@ -1,0 +1,221 @@
+#include "fileops/Form10.h"
+
+#include "app/Form1.h"
+#include "app/forms/dir_list.h"
+#include "app/forms/drive_list.h"
+#include "app/forms/drives.h"
+#include "app/forms/error.h"
+#include "app/forms/event_guard.h"
+#include "app/forms/file_list.h"
+#include "app/forms/files.h"
+#include "app/forms/folder_reader.h"
+#include "app/forms/messages.h"
+#include "app/forms/screen.h"
+#include "app/forms/services.h"
+#include "app/paths.h"
+#include "app/settings/Registry.h"
+#include "fileops/copy_icon.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <cmath>
+
+namespace {
+
+// A place given in twips, in pixels.
+QRect form10Twips(int left, int top, int width, int height)
+{
+    const auto px
+        = [](int t) { return static_cast<int>(std::lround(t / double(forms::twipsPerPixel))); };
+    return { px(left), px(top), px(width), px(height) };
+}
+
+template <typename W> W* placed(W* widget, QRect where)
+{
+    widget->setGeometry(where);
+    return widget;
+}
+
+QFrame* separatorLine(QWidget* parent, QColor colour, int thickness)
+{
+    auto* line = placed(new QFrame(parent), form10Twips(0, 4080, 5280, 0));
+    line->setFixedHeight(thickness);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, colour);
+    line->setPalette(palette);
+    return line;
+}
+
+void setBackground(QWidget* list, QColor colour)
+{
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Button, colour);
+    list->setPalette(palette);
+}
+
+void rememberCopyPath(const QString& folder)
+{
+    Registry::WriteRegString(
+        Registry::HKEY_CURRENT_USER, Registry::settingsKey, "CopyPath", folder);
+}
+
+const QString copyFailedText = QStringLiteral(
+    "1) The File is not accessible!  OR    2) Make sure the folder is not the same as the "
+    "original folder!  OR   3)Make Sure your storage media has enough disk space ");
+
+} // namespace
+
+Form10::Form10(Form1& main)
+    // A title and a border: no close, minimise or maximise button. Above ordinary windows.
+    : QWidget(nullptr,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    , main_(main)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Select the Destination Folder");
+    const QRect form = form10Twips(0, 0, 3495, 4695);
+    setFixedSize(form.size());
+    QFont small = font();
+    small.setPixelSize(10);
+    setFont(small);
+
+    Frame1 = placed(new QGroupBox("To", this), form);
+    // As wide as the frame leaves it, so that the sentence shows whole in this font.
+    Label2 = placed(new QLabel("Please Select a file from the main screen", Frame1),
+        form10Twips(240, 240, 3495 - 240 - 45, 255));
+    Picture1 = new QLabel(Frame1);
+    Picture1->setPixmap(QPixmap::fromImage(copyIcon()));
+    Picture1->move(form10Twips(240, 600, 0, 0).topLeft());
+    Picture1->adjustSize(); // as large as its picture
+    Label1 = placed(new QLabel(Frame1), form10Twips(720, 480, 2565, 555));
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette darkBlue = Label1->palette();
+    darkBlue.setColor(QPalette::WindowText, QColor(0, 0, 0xC0));
+    Label1->setPalette(darkBlue);
+
+    Drive1 = placed(new forms::DriveListBox(Frame1), form10Twips(360, 1080, 2655, 315));
+    Dir1 = placed(new forms::DirListBox(Frame1), form10Twips(360, 1440, 2655, 2565));
+    File1 = placed(new forms::FileListBox(Frame1), form10Twips(1320, 1800, 1455, 1065));
+    File1->hide();
+    const auto reader = std::make_shared<forms::FolderReader>();
+    Dir1->shareReader(reader);
+    File1->shareReader(reader);
+    setBackground(Drive1, QColor(0xE0, 0xE0, 0xE0));
+    setBackground(Dir1, QColor(0xE0, 0xE0, 0xE0));
+    try {
+        File1->setPath(Dir1->path());
+    } catch (const forms::Error&) {
+        // The current folder cannot be listed: the load finds out.
+    }
+    Label3 = placed(new QLabel(Frame1), form10Twips(3120, 1800, 255, 255));
+    Label3->hide();
+
+    Line1[0] = separatorLine(Frame1, Qt::white, 2);
+    Line1[2] = separatorLine(Frame1, QColor(0x80, 0x80, 0x80), 1);
+    Command1 = placed(new QPushButton("&OK", Frame1), form10Twips(1080, 4200, 1095, 375));
+    Command2 = placed(new QPushButton("&Cancel", Frame1), form10Twips(2280, 4200, 975, 375));
+
+    const QSize screen = forms::services().screen().sizeInTwips() / forms::twipsPerPixel;
+    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+
+    Dir1->onChange = [this] { Dir1_Change(); };
+    Drive1->onChange = [this] { Drive1_Change(); };
+    connect(Command1, &QPushButton::clicked, this,
+        [this] { forms::runEvent([this] { Command1_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this,
+        [this] { forms::runEvent([this] { Command2_Click(); }); });
+}
+
+void Form10::Form_Load()
+{
+    // The close command and the topmost state are the window's own flags.
+    try {
+        const QString copyPath = Registry::ReadRegString(
+            Registry::HKEY_CURRENT_USER, Registry::settingsKey, "CopyPath");
+        if (!copyPath.isEmpty())
+            Dir1->setPath(copyPath);
+        setWindowTitle("Copy File From " + main_.Dir1->path());
+        Label1->setText(Dir1->path());
+    } catch (const forms::Error&) {
+        forms::MsgBox("Last Path not found", forms::MsgIcon::Critical, "Lumora Viewer");
+    }
+}
+
+void Form10::Dir1_Change()
+{
+    {
+        // The drive list shows the folder's drive; the folder stays where it is, also on a
+        // drive other than the one shown before.
+        const QScopedValueRollback following(followingFolder_, true);
+        Drive1->setDrive(Dir1->path());
+    }
+    File1->setPath(Dir1->path());
+    Label1->setText(Dir1->path());
+}
+
+void Form10::Drive1_Change()
+{
+    if (followingFolder_)
+        return;
+    try {
+        Dir1->openDrive(Drive1->drive());
+        forms::DriveTable& drives = forms::services().drives();
+        drives.setWorkingDrive(drives.driveOf(Drive1->drive()));
+    } catch (const forms::Error&) {
+        forms::MsgBox(
+            "Device is not accessible or ready", forms::MsgIcon::Critical, "Lumora Viewer");
+        // Back to drive C:, then the drive list shows the drive of the folder shown. Bounded:
+        // a drive C: that fails too ends the recovery here.
+        if (recoveringDrive_)
+            return;
+        const QScopedValueRollback recovering(recoveringDrive_, true);
+        try {
+            Drive1->setDrive("C:");
+            Drive1->setDrive(Dir1->path());
+        } catch (const forms::Error&) { }
+    }
+}
+
+void Form10::Command1_Click()
+{
+    try {
+        const QString name = main_.File1->fileName();
+        const QString source = joinPath(main_.File1->path(), name);
+        const QString target = joinPath(File1->path(), name);
+        if (main_.Label7->text().isEmpty()) {
+            forms::MsgBox("No File Selected!", forms::MsgIcon::Critical, "Lumora Viewer");
+            return;
+        }
+        Label3->setText(windowTitle());
+        setWindowTitle("Copying...");
+        forms::copyFile(source, target);
+        setWindowTitle(Label3->text());
+        forms::MsgBox("Process Completed!", forms::MsgIcon::None, "Copy...");
+        rememberCopyPath(Dir1->path());
+    } catch (const forms::Error&) {
+        forms::MsgBox(copyFailedText, forms::MsgIcon::Critical, forms::applicationTitle);
+        setWindowTitle(Label3->text());
+    }
+}
+
+void Form10::Command2_Click()
+{
+    rememberCopyPath(Dir1->path());
+    unloading_ = true;
+    close();
+}
+
+void Form10::closeEvent(QCloseEvent* event)
+{
+    if (unloading_)
+        event->accept();
+    else
+        event->ignore(); // the window manager's close request: refused
+}

@@ -1,0 +1,171 @@
+// Clipboard copy and paste in the window: the picture goes out whole, a pasted picture is
+// "Untitled" under the view mode, and anything but image data is refused.
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+
+#include "app/Form1.h"
+#include "app/forms/file_list.h"
+#include "app/forms/image_control.h"
+#include "tests/support/window_test.h"
+
+namespace {
+
+void showFile(Form1& w, const QString& name)
+{
+    for (int row = 0; row < w.File1->count(); ++row) {
+        if (w.File1->entry(row) == name) {
+            w.File1->setCurrentIndex(w.File1->model()->index(row, 0));
+            w.File1_Click();
+            return;
+        }
+    }
+    QFAIL(qPrintable("no entry " + name));
+}
+
+QImage twoColours(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    image.setPixelColor(0, 0, Qt::magenta);
+    return image;
+}
+
+QSizeF shownSize(const forms::ImageControl* image)
+{
+    return { image->width(), image->height() };
+}
+
+} // namespace
+
+class ClipboardTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void copyThenPasteGivesPictureBackUntitled()
+    {
+        WindowTest t;
+        t.writePicture("photo.bmp", { 300, 200 });
+        Form1& w = t.start();
+        showFile(w, "photo.bmp");
+        w.clip1_Click();
+        QCOMPARE(t.messages.size(), 1);
+        QCOMPARE(t.messages[0].text, QString("Process Completed!"));
+        QCOMPARE(t.messages[0].icon, forms::MsgIcon::None);
+        QCOMPARE(t.messages[0].caption, QString("Lumora Viewer"));
+        // Image data and nothing else.
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasImage());
+        QVERIFY(!data->hasText() && !data->hasUrls());
+
+        w.view2_Click();
+        QCOMPARE(t.messages.size(), 1);
+        QCOMPARE(w.windowTitle(), QString("Lumora Viewer 99  - Untitled"));
+        QCOMPARE(w.Label9->text(), QString("300 X 200"));
+        QCOMPARE(w.Label7->text(), QString());
+        QCOMPARE(w.Label8->text(), QString());
+        QCOMPARE(w.Label3->text(), QString());
+        QCOMPARE(w.File1->fileName(), QString());
+        const QImage pasted = w.Image1->picture().full();
+        QCOMPARE(pasted.size(), QSize(300, 200));
+        QCOMPARE(pasted.pixelColor(0, 0), QColor(Qt::yellow));
+        QCOMPARE(pasted.pixelColor(299, 199), QColor(40, 120, 200));
+    }
+
+    void copyGivesFullPicture()
+    {
+        // A 24-megapixel photo is decoded at the pane's size for showing; the clipboard gets
+        // all of it.
+        WindowTest t;
+        t.writePicture("big.jpg", { 6000, 4000 }, "JPEG");
+        Form1& w = t.start();
+        showFile(w, "big.jpg");
+        QCOMPARE(w.Label9->text(), QString("6000 X 4000"));
+        w.clip1_Click();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(6000, 4000));
+    }
+
+    void pasteUnderViewMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QSizeF>("shown");
+        QTest::addColumn<bool>("stretched");
+        QTest::addColumn<QString>("pixelSize");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("Auto-Fit Size")
+            << "auto" << QSizeF(449, 224.5) << true << "600 X 300" << false;
+        QTest::newRow("Actual Size")
+            << "actual" << QSizeF(600, 300) << false << "600 X 300" << true;
+        QTest::newRow("Stretched Size")
+            << "stretched" << QSizeF(449, 385) << true << "449 X 385" << false;
+    }
+    void pasteUnderViewMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QSizeF, shown);
+        QFETCH(bool, stretched);
+        QFETCH(QString, pixelSize);
+        QFETCH(bool, scrolls);
+        WindowTest t;
+        Form1& w = t.start();
+        if (mode == "actual")
+            w.Act1_Click();
+        if (mode == "stretched")
+            w.St1_Click();
+        QGuiApplication::clipboard()->setImage(twoColours({ 600, 300 }));
+        w.view2_Click();
+        QVERIFY(t.messages.isEmpty());
+        QCOMPARE(w.windowTitle(), QString("Lumora Viewer 99  - Untitled"));
+        QCOMPARE(shownSize(w.Image1), shown);
+        QCOMPARE(w.Image1->stretch(), stretched);
+        QVERIFY(w.Image1->visible());
+        QCOMPARE(w.Label9->text(), pixelSize);
+        QCOMPARE(w.Label9->isHidden(), mode == "stretched");
+        QCOMPARE(w.HScroll1->isHidden(), !scrolls);
+        QCOMPARE(w.Label7->text(), QString());
+    }
+
+    void pasteRefusesAllButImageData_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("text") << "text";
+        QTest::newRow("a file list naming a picture") << "files";
+        QTest::newRow("nothing") << "nothing";
+    }
+    void pasteRefusesAllButImageData()
+    {
+        QFETCH(QString, held);
+        WindowTest t;
+        const QString path = t.writePicture("photo.bmp", { 30, 20 });
+        Form1& w = t.start();
+        showFile(w, "photo.bmp");
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (held == "text")
+            clipboard->setText("some text");
+        else if (held == "files") {
+            auto* data = new QMimeData;
+            data->setUrls({ QUrl::fromLocalFile(path) });
+            clipboard->setMimeData(data);
+        } else
+            clipboard->clear();
+        const QString title = w.windowTitle();
+        w.view2_Click();
+        QCOMPARE(t.messages.size(), 1);
+        QCOMPARE(t.messages[0].text, QString("No Image is found in ClipBoard"));
+        QCOMPARE(t.messages[0].icon, forms::MsgIcon::Question);
+        QCOMPARE(t.messages[0].caption, QString("Lumora Viewer"));
+        // Nothing on the screen changed.
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(w.Label3->text(), path);
+        QCOMPARE(w.Label9->text(), QString("30 X 20"));
+        QCOMPARE(w.Image1->picture().size(), QSize(30, 20));
+    }
+};
+
+QTEST_MAIN(ClipboardTest)
+#include "tst_clipboard.moc"
