@@ -45,6 +45,8 @@ void Form1::Act1_Click()
     checkOnly(Act1, { St1, auto1 });
     Label9->show();
     Label10->hide();
+    // Only the reloaded picture is drawn: the old one at its natural size never is.
+    const forms::ImageControl::Hold once(*Image1);
     Image1->setStretch(false);
     File1_Click();
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <utility>
 
 #include "app/Form1.h"
 #include "app/forms/conversions.h"
@@ -269,6 +270,62 @@ private Q_SLOTS:
         const forms::ImageControl* image = w.form8()->Image1;
         QCOMPARE(QRectF(image->left(), image->top(), image->width(), image->height()),
             QRectF(400 - 89.5, 300 - 18, 179, 36));
+    }
+
+    // Paint only draws: the pane and the full-screen view decode when a picture is loaded,
+    // placed or sized, never in a paint, and draw the pixels they prepared.
+    void paintNeverDecodes()
+    {
+        WindowTest t;
+        t.setScreen({ 800, 600 });
+        t.writePicture("big.jpg", { 2400, 1800 }, "JPEG");
+        Form1& w = t.start();
+        w.show();
+        quint64 decodes = forms::decodeCount();
+        const auto decodedSince = [&decodes] {
+            const quint64 now = forms::decodeCount();
+            return std::exchange(decodes, now) != now;
+        };
+        const auto paint = [](QWidget* widget) {
+            widget->repaint();
+            return widget->grab();
+        };
+
+        clickEntry(w.File1, "big.jpg"); // decoded at 1/4 scale for the pane
+        QVERIFY(decodedSince());
+        paint(&w);
+        QVERIFY(!decodedSince());
+
+        w.File1_DblClick(); // the screen needs more than the pane's 600x450
+        Form8* view = w.form8();
+        QVERIFY(decodedSince());
+        const QImage shown = paint(view->Image1).toImage();
+        QCOMPARE(shown.size(), QSize(800, 600));
+        QCOMPARE(shown.pixelColor(100, 100), QColor(Qt::yellow));
+        QVERIFY(qAbs(shown.pixelColor(700, 500).blue() - 200) < 16);
+        view->resize(600, 400);
+        QCoreApplication::processEvents();
+        paint(view);
+        QVERIFY(!decodedSince());
+
+        w.File1_DblClick(); // opened again while open: the same picture at the same size
+        paint(view);
+        QVERIFY(!decodedSince());
+
+        QTest::mouseClick(view->Picture1, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!w.form8());
+        w.File1_DblClick(); // a new view prepares its own pixels, once
+        QVERIFY(decodedSince());
+        paint(w.form8());
+        QVERIFY(!decodedSince());
+
+        // Actual Size loads the whole picture once; its old copy is never drawn at full size.
+        w.Act1_Click();
+        QCOMPARE(forms::decodeCount(), decodes + 1);
+        decodedSince();
+        w.St1_Click(); // scaled from what is decoded
+        paint(&w);
+        QVERIFY(!decodedSince());
     }
 
     void fullScreenReopensAndCloses()

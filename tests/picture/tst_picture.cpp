@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <future>
+#include <vector>
 
 using forms::Picture;
 
@@ -238,8 +240,8 @@ private Q_SLOTS:
                 Picture::load(reference).full().convertToFormat(QImage::Format_ARGB32));
         // Drawn at another size, stretched; a top-down bitmap's scaled size once went wrong.
         const QSize other(size.width() / 2 + 1, size.height() / 3 + 1);
-        QCOMPARE(Picture::load(path, other).pixelsFor(other).size(), other);
-        QCOMPARE(picture.pixelsFor(size * 2).size(), size * 2);
+        QCOMPARE(Picture::load(path, other).render(other).size(), other);
+        QCOMPARE(picture.render(size * 2).size(), size * 2);
     }
 
     void formatComesFromTheContent_data()
@@ -402,7 +404,7 @@ private Q_SLOTS:
         const Picture picture = Picture::load(path, { 449, 385 });
         QCOMPARE(picture.size(), size);
         const QSize fitted = size.scaled(449, 385, Qt::KeepAspectRatio);
-        QVERIFY(showsQuadrants(picture.pixelsFor(fitted), colours));
+        QVERIFY(showsQuadrants(picture.render(fitted), colours));
         const QImage full = picture.full();
         QCOMPARE(full.size(), size);
         QVERIFY(showsQuadrants(full, colours));
@@ -457,7 +459,7 @@ private Q_SLOTS:
         QCOMPARE(picture.size(), QSize(1600, 1200));
         const QList<QColor> upright { red, green, blue, yellow };
         for (const QSize target : { QSize(449, 337), QSize(1200, 900), QSize(449, 385) }) {
-            const QImage pixels = picture.pixelsFor(target);
+            const QImage pixels = picture.render(target);
             QCOMPARE(pixels.size(), target);
             QVERIFY(showsQuadrants(pixels, upright));
         }
@@ -482,20 +484,41 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(path));
         if (!replacement.isEmpty())
             write("going.jpg", replacement);
-        const QImage large = picture.pixelsFor({ 1200, 900 });
+        const QImage large = picture.render({ 1200, 900 });
         QCOMPARE(large.size(), QSize(1200, 900));
         const QImage full = picture.full();
         QCOMPARE(full.size(), QSize(1600, 1200));
         QVERIFY(showsQuadrants(full, { red, green, blue, yellow }));
     }
 
-    void copiesShareOnePicture()
+    // A picture never changes once loaded: rendering keeps nothing in it, so copies in two
+    // controls never evict each other, and any thread may render it.
+    void rendersWithoutChangingThePicture()
     {
-        const Picture first = Picture::load(bigJpeg_, { 449, 385 });
+        const Picture first = Picture::load(bigJpeg_, { 449, 385 }); // decoded at 800x600
         const Picture second = first;
-        // The copy's decoding of the whole picture serves the first, too.
+        QVERIFY(second.sameAs(first));
+        QVERIFY(!Picture::load(bigJpeg_).sameAs(first));
+
+        const quint64 loaded = forms::decodeCount();
+        QCOMPARE(first.render({ 800, 600 }).size(), QSize(800, 600));
+        QCOMPARE(second.render({ 449, 337 }).size(), QSize(449, 337));
+        QCOMPARE(forms::decodeCount(), loaded); // what was decoded covers both
+
+        // Larger than what was decoded: decoded afresh for each render, the picture as it was.
         const QImage full = second.full();
-        QCOMPARE(first.full().constBits(), full.constBits());
+        QCOMPARE(full.size(), QSize(1600, 1200));
+        QCOMPARE(forms::decodeCount(), loaded + 1);
+        QCOMPARE(first.full(), full);
+        QCOMPARE(forms::decodeCount(), loaded + 2);
+
+        std::vector<std::future<QImage>> workers;
+        for (const QSize size : { QSize(1600, 1200), QSize(300, 200), QSize(1200, 900) })
+            workers.push_back(
+                std::async(std::launch::async, [first, size] { return first.render(size); }));
+        QCOMPARE(workers[0].get(), full);
+        QCOMPARE(workers[1].get(), first.render({ 300, 200 }));
+        QCOMPARE(workers[2].get(), first.render({ 1200, 900 }));
     }
 
     void wrapsPixelsInMemory()
@@ -504,8 +527,8 @@ private Q_SLOTS:
         const Picture picture = Picture::fromImage(banner);
         QCOMPARE(picture.size(), QSize(300, 200));
         QCOMPARE(picture.full(), banner);
-        QCOMPARE(picture.pixelsFor({ 150, 100 }).size(), QSize(150, 100));
-        QCOMPARE(picture.pixelsFor({ 600, 50 }).size(), QSize(600, 50));
+        QCOMPARE(picture.render({ 150, 100 }).size(), QSize(150, 100));
+        QCOMPARE(picture.render({ 600, 50 }).size(), QSize(600, 50));
         QVERIFY(Picture::fromImage(QImage()).isNull());
     }
 
@@ -514,7 +537,7 @@ private Q_SLOTS:
         const Picture none;
         QVERIFY(none.isNull());
         QVERIFY(none.size().isEmpty());
-        QVERIFY(none.pixelsFor({ 10, 10 }).isNull());
+        QVERIFY(none.render({ 10, 10 }).isNull());
         QVERIFY(none.full().isNull());
     }
 
@@ -561,7 +584,7 @@ private Q_SLOTS:
             const QSize size = picture.size();
             QVERIFY(!size.isEmpty());
             QVERIFY(qint64(size.width()) * size.height() <= forms::maxPicturePixels);
-            QVERIFY(!picture.pixelsFor(size.boundedTo({ 449, 385 })).isNull());
+            QVERIFY(!picture.render(size.boundedTo({ 449, 385 })).isNull());
             QCOMPARE(picture.full().size(), size);
         } catch (const forms::Error&) {
             // A clear failure is the other good outcome.
