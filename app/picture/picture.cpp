@@ -1,6 +1,7 @@
 #include "app/picture/picture.h"
 
 #include "app/forms/error.h"
+#include "app/forms/regular_file.h"
 #include "app/picture/metafile.h"
 #include "app/picture/raster_decoder.h"
 
@@ -154,9 +155,8 @@ Picture Picture::load(const QString& path, QSize drawBound)
 {
     QByteArray head;
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        QFile file;
+        openRegularFile(file, path); // a FIFO named like a picture would block open()
         head = file.read(64);
     }
     Picture picture;

@@ -1,6 +1,7 @@
 #include "app/picture/raster_decoder.h"
 
 #include "app/forms/error.h"
+#include "app/forms/regular_file.h"
 #include "app/picture/picture.h"
 
 #include <QtEndian>
@@ -179,8 +180,7 @@ RasterFile::RasterFile(const QString& path)
     , file_(path)
 {
     raiseAllocationLimit();
-    if (!file_.open(QIODevice::ReadOnly))
-        fail(path, file_.errorString());
+    openRegularFile(file_, path);
     info_.format = rasterFormat(file_.peek(16));
     if (info_.format.isEmpty())
         fail(path, QStringLiteral("not a picture in a format this viewer reads"));

@@ -36,8 +36,9 @@ QSize decodeSizeFor(const RasterInfo& info, QSize need);
 class RasterFile
 {
 public:
-    // Throws forms::Error when the file cannot be opened, is not one of the raster formats,
-    // has a header that cannot be read, or claims more than maxPicturePixels.
+    // Opens the file without blocking, and only a regular file. Throws forms::Error when it
+    // cannot be opened, is not one of the raster formats, has a header that cannot be read, or
+    // claims more than maxPicturePixels.
     explicit RasterFile(const QString& path);
 
     const RasterInfo& info() const { return info_; }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <sys/stat.h>
 #include <utility>
 
 #include "app/Form1.h"
@@ -111,13 +112,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content"); // empty: a real 40,000,000-byte bitmap
-        QTest::newRow("text named .bmp") << "notes.bmp" << QByteArray("just some text\n");
-        QTest::newRow("kilobytes above 32767") << "huge.bmp" << QByteArray();
+        QTest::addColumn<bool>("fifo"); // replaced by a FIFO after it was listed
+        QTest::newRow("text named .bmp") << "notes.bmp" << QByteArray("just some text\n") << false;
+        QTest::newRow("kilobytes above 32767") << "huge.bmp" << QByteArray() << false;
+        QTest::newRow("a FIFO in the picture's place") << "pipe.bmp" << QByteArray("BM") << true;
     }
     void failurePath()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
+        QFETCH(bool, fifo);
         WindowTest t;
         if (content.isEmpty()) {
             t.writePicture(name, { 3652, 3652 }, "BMP"); // 24-bit: just over 40,000,000 bytes
@@ -130,6 +134,10 @@ private Q_SLOTS:
         Form1& w = t.start();
         w.show();
         w.Combo1->setText("*.bmp");
+        if (fifo) {
+            QVERIFY(QFile::remove(t.work.filePath(name)));
+            QCOMPARE(mkfifo(QFile::encodeName(t.work.filePath(name)).constData(), 0600), 0);
+        }
         clickEntry(w.File1, name);
         QCOMPARE(t.messages.size(), 1);
         QCOMPARE(t.messages[0].text,

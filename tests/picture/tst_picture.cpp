@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <fcntl.h>
 #include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using forms::Picture;
@@ -288,6 +291,37 @@ private Q_SLOTS:
         } catch (const forms::Error& error) {
             QVERIFY2(error.message().contains(path), qPrintable(error.message()));
         }
+    }
+
+    // Opening a FIFO for reading waits for a writer: one named like a picture is refused at
+    // once instead.
+    void refusesAFifoAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("named .jpg") << "pipe.jpg";
+        QTest::newRow("named .emf") << "pipe.emf";
+    }
+
+    void refusesAFifoAtOnce()
+    {
+        QFETCH(QString, name);
+        const QByteArray path = QFile::encodeName(dir_.filePath(name));
+        QCOMPARE(mkfifo(path.constData(), 0600), 0);
+        auto load = std::async(std::launch::async, [name = dir_.filePath(name)] {
+            try {
+                Picture::load(name, { 449, 385 });
+                return QStringLiteral("loaded");
+            } catch (const forms::Error& error) {
+                return error.message();
+            }
+        });
+        if (load.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            ::close(::open(path.constData(), O_WRONLY | O_NONBLOCK)); // lets the open go on
+            QFAIL("the load waited for a writer");
+        }
+        const QString message = load.get();
+        QVERIFY2(message.contains(dir_.filePath(name)) && message.contains("not a regular file"),
+            qPrintable(message));
     }
 
     void iconShowsItsLargestEntry_data()
