@@ -4,6 +4,8 @@
 #include "app/forms/regular_file.h"
 #include "app/picture/picture.h"
 
+#include <QColor>
+#include <QList>
 #include <QtEndian>
 #include <cmath>
 #include <cstdlib>
@@ -142,6 +144,35 @@ std::optional<QSize> claimedSize(const QByteArray& format, const QByteArray& hea
     return QSize(width, std::abs(height));
 }
 
+// Qt 6.4's bitmap reader keeps palette indices that point past a short palette, and scaling
+// or drawing such a picture reads past its colour table: every index gets a colour, black.
+void coverEveryIndex(QImage& image)
+{
+    const int indices = image.format() == QImage::Format_Indexed8 ? 256
+        : image.depth() == 1                                      ? 2
+                                                                  : 0;
+    if (image.colorCount() >= indices)
+        return;
+    QList<QRgb> table = image.colorTable();
+    table.resize(indices, qRgb(0, 0, 0));
+    image.setColorTable(table);
+}
+
+// The bitmap reader stops at an early end of the file and leaves the rows it did not reach as
+// the allocator gave them. It decodes into the image it is given when size and format match,
+// so it gets one that is black (or palette index 0) already.
+QImage blankBitmap(QSize size, QImage::Format format)
+{
+    if (format == QImage::Format_Invalid)
+        return {};
+    QImage image(size, format);
+    if (image.depth() <= 8)
+        image.fill(0);
+    else
+        image.fill(QColor(Qt::black));
+    return image;
+}
+
 } // namespace
 
 QByteArray rasterFormat(const QByteArray& head)
@@ -228,8 +259,11 @@ QImage RasterFile::decode(QSize need)
     if (info_.imageNumber > 0 && !reader_.jumpToImage(info_.imageNumber))
         fail(path_, QStringLiteral("cannot find image %1 of the file").arg(info_.imageNumber));
     QImage image;
+    if (info_.format == "bmp")
+        image = blankBitmap(info_.stored, reader_.imageFormat());
     if (!reader_.read(&image) || image.isNull())
         fail(path_, QStringLiteral("cannot decode the picture: %1").arg(reader_.errorString()));
+    coverEveryIndex(image);
     // Qt marks pictures named "@2x" as double density; here every file pixel is a pixel.
     image.setDevicePixelRatio(1.0);
     return image;

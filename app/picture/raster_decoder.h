@@ -44,7 +44,8 @@ public:
     const RasterInfo& info() const { return info_; }
 
     // Decodes the picture upright at the size that covers `need` (see decodeSizeFor). A damaged
-    // file may give what could be decoded; throws forms::Error when nothing could.
+    // file may give what could be decoded, the rest black; throws forms::Error when nothing
+    // could. Every palette index of an indexed result has a colour.
     QImage decode(QSize need);
 
 private:

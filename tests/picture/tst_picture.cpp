@@ -11,11 +11,13 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <fcntl.h>
 #include <future>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -152,6 +154,30 @@ void patch32le(QByteArray& bytes, int at, qint32 value)
 void patch16be(QByteArray& bytes, int at, quint16 value)
 {
     qToBigEndian<quint16>(value, bytes.data() + at);
+}
+
+// An 8-bit RLE bitmap (bottom-up) with a palette of its own and the given pixel data.
+QByteArray rle8Bitmap(QSize size, const QList<QRgb>& palette, const QByteArray& data)
+{
+    QByteArray bitmap(14 + 40, '\0');
+    bitmap[0] = 'B';
+    bitmap[1] = 'M';
+    const int pixels = 14 + 40 + 4 * palette.size();
+    patch32le(bitmap, 2, pixels + data.size());
+    patch32le(bitmap, 10, pixels);
+    patch32le(bitmap, 14, 40);
+    patch32le(bitmap, 18, size.width());
+    patch32le(bitmap, 22, size.height());
+    patch16le(bitmap, 26, 1);
+    patch16le(bitmap, 28, 8);
+    patch32le(bitmap, 30, 1); // BI_RLE8
+    patch32le(bitmap, 34, data.size());
+    patch32le(bitmap, 46, palette.size());
+    for (const QRgb colour : palette) {
+        const char entry[4] = { char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour)), 0 };
+        bitmap.append(entry, 4);
+    }
+    return bitmap + data;
 }
 
 // The offset of a JPEG's baseline or progressive frame header (SOF0 or SOF2).
@@ -573,6 +599,48 @@ private Q_SLOTS:
         QVERIFY(none.size().isEmpty());
         QVERIFY(none.render({ 10, 10 }).isNull());
         QVERIFY(none.full().isNull());
+    }
+
+    // What a damaged bitmap does not hold is drawn as palette index 0, or black, never as the
+    // memory the decoder left unwritten; an index past the palette is black, never read from
+    // past the colour table. (Valgrind shows the reads these would make.)
+    void damagedBitmapsDrawOnlyWhatIsDefined_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QRgb>>("rows"); // the picture's pixels, row by row from the top
+        const QRgb blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+        // Bottom row: a run of index 5 past the two colours; top row: two white pixels, then
+        // the end of the bitmap, which leaves the rest unwritten.
+        QTest::newRow("RLE8: indices past the palette, pixels left out")
+            << rle8Bitmap({ 4, 2 }, { blue, white }, QByteArray("\x04\x05\0\0\x02\x01\0\x01", 8))
+            << QList<QRgb> { white, white, blue, blue, black, black, black, black };
+        QByteArray cut = readAll(bmp24_);
+        cut.chop(64 * 3 * 47); // the bottom row alone
+        QTest::newRow("24-bit cut short") << cut << QList<QRgb>(64 * 47, black);
+    }
+
+    void damagedBitmapsDrawOnlyWhatIsDefined()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QRgb>, rows);
+        const QString path = write("damaged.bmp", bytes);
+        forms::RasterFile file(path);
+        // Fresh heap memory is filled with a pattern, so that what the decoder leaves
+        // unwritten is not zero by chance.
+        mallopt(M_PERTURB, 0x5a);
+        const auto restore = qScopeGuard([] { mallopt(M_PERTURB, 0); });
+        const QImage decoded = file.decode({});
+        if (decoded.format() == QImage::Format_Indexed8)
+            for (int y = 0; y < decoded.height(); ++y)
+                for (int x = 0; x < decoded.width(); ++x)
+                    QVERIFY(decoded.pixelIndex(x, y) < decoded.colorCount());
+
+        const Picture picture = Picture::load(path);
+        const QImage full = picture.full();
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(full.pixel(i % full.width(), i / full.width()), rows[i]);
+        for (const QSize size : { QSize(449, 385), full.size() / 2 + QSize(1, 1) })
+            QCOMPARE(picture.render(size).size(), size);
     }
 
     // Every format cut short and with flipped bytes: a clear failure or a usable picture.
