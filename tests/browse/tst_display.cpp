@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <sys/stat.h>
 #include <utility>
 
@@ -326,14 +327,36 @@ private Q_SLOTS:
         QVERIFY(decodedSince());
         paint(w.form8());
         QVERIFY(!decodedSince());
+    }
 
-        // Actual Size loads the whole picture once; its old copy is never drawn at full size.
-        w.Act1_Click();
-        QCOMPARE(forms::decodeCount(), decodes + 1);
-        decodedSince();
-        w.St1_Click(); // scaled from what is decoded
-        paint(&w);
-        QVERIFY(!decodedSince());
+    // Each command decodes what the pane then draws, once: never the old picture at the
+    // natural size that it passes through when stretching is switched off.
+    void commandsDecodeOnlyWhatIsDrawn()
+    {
+        WindowTest t;
+        t.writePicture("big.jpg", { 2400, 1800 }, "JPEG");
+        Form1& w = t.start();
+        w.show();
+        const struct
+        {
+            const char* command;
+            std::function<void()> run;
+            quint64 decodes;
+        } steps[] = {
+            { "click", [&] { clickEntry(w.File1, "big.jpg"); }, 1 },
+            { "click again", [&] { clickEntry(w.File1, "big.jpg"); }, 1 },
+            { "folder refresh", [&] { w.Dir1_Change(); }, 0 },
+            { "click", [&] { clickEntry(w.File1, "big.jpg"); }, 1 },
+            { "Actual Size", [&] { w.Act1_Click(); }, 1 },
+            { "Stretched Size", [&] { w.St1_Click(); }, 0 },
+            { "Auto-Fit Size", [&] { w.auto1_Click(); }, 1 },
+        };
+        for (const auto& step : steps) {
+            const quint64 before = forms::decodeCount();
+            step.run();
+            QVERIFY(t.messages.isEmpty());
+            QVERIFY2(forms::decodeCount() - before == step.decodes, step.command);
+        }
     }
 
     void fullScreenReopensAndCloses()
