@@ -17,6 +17,9 @@ struct RasterInfo
     bool transposed = false; // the EXIF orientation turns it by a quarter: upright is transposed
     int imageNumber = 0; // the image of the file that is shown (an icon file's largest)
     bool scalable = false; // decodes at reduced DCT scales (JPEG)
+    bool indexed = false; // decoded to palette indices (a bitmap of up to 8 bits a pixel)
+    int pixelBytes = 4; // what one decoded pixel takes (8 for an icon's 16-bit PNG)
+    qint64 decoderBytes = 0; // what the decoder holds beside the pixels, whatever the scale
 
     QSize upright() const { return transposed ? stored.transposed() : stored; }
     bool operator==(const RasterInfo&) const = default;
@@ -30,6 +33,15 @@ QByteArray rasterFormat(const QByteArray& head);
 // JPEG the smallest of 1/8, 1/4, 1/2 and full scale that does, in the stored orientation; the
 // stored size for every other format and for an empty `need`.
 QSize decodeSizeFor(const RasterInfo& info, QSize need);
+
+// The most that decoding one picture may hold; a picture that would need more is refused.
+inline constexpr qint64 maxDecodeBytes = 1LL << 30;
+
+// What decoding the picture at `size` (a decodeSizeFor result) holds at its peak, in bytes: the
+// pixels, a second copy where the decoder scales what it made, the 32-bit copy that scaling or
+// drawing an indexed picture makes, and what the decoder keeps beside them (a progressive or
+// multi-scan JPEG keeps the whole picture's coefficients even at 1/8 scale).
+qint64 decodeCost(const RasterInfo& info, QSize size);
 
 // One raster picture file, opened and its header read. The format comes from the content,
 // never from the file name.
@@ -45,7 +57,8 @@ public:
 
     // Decodes the picture upright at the size that covers `need` (see decodeSizeFor). A damaged
     // file may give what could be decoded, the rest black; throws forms::Error when nothing
-    // could. Every palette index of an indexed result has a colour.
+    // could, or when the decode would hold more than maxDecodeBytes. Every palette index of an
+    // indexed result has a colour.
     QImage decode(QSize need);
 
 private:

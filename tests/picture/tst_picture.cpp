@@ -437,6 +437,58 @@ private Q_SLOTS:
         }
     }
 
+    // Small files that claim huge pictures whose decoding would hold more than the bound:
+    // what the decoder keeps counts, not only the pixels drawn. (Each is refused before the
+    // decoder allocates anything; its data need not decode.)
+    void refusesCostlyDecodes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const auto huge = [](QByteArray jpeg, bool oneComponentFirst) {
+            const int sof = frameHeader(jpeg);
+            patch16be(jpeg, sof + 5, 16384);
+            patch16be(jpeg, sof + 7, 16384);
+            for (int c = 0; c < 3; ++c)
+                jpeg[sof + 10 + 3 * c + 1] = 0x11; // no subsampling
+            if (oneComponentFirst) { // its first scan holds the first component alone
+                const qsizetype sos = jpeg.indexOf("\xff\xda");
+                jpeg = jpeg.left(sos) + QByteArray("\xff\xda\0\x08\x01", 5) + jpeg.mid(sos + 5, 2)
+                    + jpeg.mid(sos + 11);
+            }
+            // Padded with comments past the size below which so many pixels are a bomb.
+            QByteArray comment("\xff\xfe\xff\xff", 4);
+            comment += QByteArray(0xffff - 2, ' ');
+            return jpeg.left(2) + comment + comment + jpeg.mid(2);
+        };
+        QImageWriter writer;
+        QByteArray progressive;
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        writer.setDevice(&buffer);
+        writer.setFormat("jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(quadrants({ 64, 48 })));
+        // libjpeg keeps the whole picture's coefficients: 1.5 GB at 1/8 scale.
+        QTest::newRow("progressive JPEG") << huge(progressive, false);
+        QTest::newRow("sequential JPEG, one component a scan") << huge(readAll(jpeg_), true);
+        // Qt decodes the whole picture, to palette indices; scaling it makes a 32-bit copy.
+        QTest::newRow("RLE8 bitmap")
+            << rle8Bitmap({ 16384, 16384 }, { qRgb(0, 0, 0), qRgb(255, 255, 255) },
+                   QByteArray(70000, '\0') + QByteArray("\0\x01", 2));
+    }
+
+    void refusesCostlyDecodes()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = write(QStringLiteral("costly-%1").arg(QTest::currentDataTag()), bytes);
+        try {
+            Picture::load(path, { 449, 385 });
+            QFAIL("loaded");
+        } catch (const forms::Error& error) {
+            QVERIFY2(error.message().contains("MB, more than the 1024 MB limit"),
+                qPrintable(error.message()));
+        }
+    }
+
     void appliesExifOrientation_data()
     {
         QTest::addColumn<int>("orientation");
