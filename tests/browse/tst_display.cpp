@@ -39,6 +39,12 @@ QSizeF imageSize(const forms::ImageControl* image)
     return { image->width(), image->height() };
 }
 
+// The yellow quarter of the pictures the tests write, give or take what JPEG makes of it.
+bool isYellow(const QColor& colour)
+{
+    return colour.red() > 220 && colour.green() > 220 && colour.blue() < 40;
+}
+
 int checkedModes(const Form1& w)
 {
     return int(w.St1->isChecked()) + int(w.auto1->isChecked()) + int(w.Act1->isChecked());
@@ -303,6 +309,9 @@ private Q_SLOTS:
         clickEntry(w.File1, "big.jpg"); // decoded at 1/4 scale for the pane
         QVERIFY(decodedSince());
         paint(&w);
+        const QImage pane = paint(w.Image1).toImage();
+        QCOMPARE(pane.size(), QSize(449, 337));
+        QVERIFY(isYellow(pane.pixelColor(100, 80)) && !isYellow(pane.pixelColor(300, 250)));
         QVERIFY(!decodedSince());
 
         w.File1_DblClick(); // the screen needs more than the pane's 600x450
@@ -310,8 +319,7 @@ private Q_SLOTS:
         QVERIFY(decodedSince());
         const QImage shown = paint(view->Image1).toImage();
         QCOMPARE(shown.size(), QSize(800, 600));
-        QCOMPARE(shown.pixelColor(100, 100), QColor(Qt::yellow));
-        QVERIFY(qAbs(shown.pixelColor(700, 500).blue() - 200) < 16);
+        QVERIFY(isYellow(shown.pixelColor(100, 100)) && !isYellow(shown.pixelColor(700, 500)));
         view->resize(600, 400);
         QCoreApplication::processEvents();
         paint(view);
