@@ -48,8 +48,6 @@ public:
     // The size the picture is drawn at: the inside of the control when stretched, otherwise
     // the picture's natural size (cut off by the control).
     QSize drawnSize() const;
-    // The pixels paint draws: the picture rendered at drawnSize().
-    const QImage& prepared() const { return prepared_; }
 
     // While a Hold lives, changes prepare nothing; the pixels are prepared once, for where
     // the changes ended, when the last hold ends. For handlers that pass through sizes that

@@ -633,6 +633,32 @@ private Q_SLOTS:
         QCOMPARE(workers[2].get(), first.render({ 1200, 900 }));
     }
 
+    // A metafile is rendered at the drawn bound when it loads, and afresh at a larger size
+    // later; when the file has gone, what it rendered is scaled.
+    void rendersMetafilesAtTheSizeDrawn()
+    {
+        const QString path = write("disc.wmf", readAll(fixture("metafile/placeable.wmf")));
+        const Picture picture = Picture::load(path, { 50, 50 });
+        QCOMPARE(picture.size(), QSize(109, 109));
+        const auto discInTheMiddle = [](const QImage& image) {
+            const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+            return image.pixel(0, 0) == qRgb(255, 255, 255) && centre.red() > centre.green() + 60
+                && centre.red() > centre.blue() + 60;
+        };
+        const quint64 loaded = forms::decodeCount();
+        QVERIFY(discInTheMiddle(picture.render({ 50, 50 })));
+        QCOMPARE(forms::decodeCount(), loaded);
+        const QImage larger = picture.render({ 300, 120 });
+        QCOMPARE(larger.size(), QSize(300, 120));
+        QVERIFY(discInTheMiddle(larger));
+        QCOMPARE(forms::decodeCount(), loaded + 1);
+
+        QVERIFY(QFile::remove(path));
+        const QImage scaled = picture.render({ 300, 120 });
+        QCOMPARE(scaled.size(), QSize(300, 120));
+        QVERIFY(discInTheMiddle(scaled));
+    }
+
     void wrapsPixelsInMemory()
     {
         const QImage banner = quadrants({ 300, 200 });
