@@ -292,7 +292,7 @@ qint64 decodeCost(const RasterInfo& info, QSize size)
 {
     const qint64 pixels = qint64(size.width()) * size.height();
     qint64 bytes = info.decoderBytes + pixels * info.pixelBytes;
-    if (info.indexed)
+    if (info.narrow)
         bytes += pixels * 4;
     // The JPEG reader makes the picture at libjpeg's scale (each side rounded up), then scales
     // that copy to the size asked for.
@@ -353,8 +353,8 @@ RasterFile::RasterFile(const QString& path)
         checkBound(path, claimed->width(), claimed->height(), file_.size());
     if (info_.format == "bmp") {
         const int bits = bmpBitCount(head);
-        info_.indexed = bits > 0 && bits <= 8;
-        if (info_.indexed)
+        info_.narrow = bits > 0 && bits <= 8;
+        if (info_.narrow)
             info_.pixelBytes = 1;
     }
     if (info_.format == "jpeg")
@@ -370,6 +370,9 @@ RasterFile::RasterFile(const QString& path)
         info_.scalable = true;
         info_.transposed
             = reader_.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        info_.narrow = reader_.imageFormat() == QImage::Format_Grayscale8;
+        if (info_.narrow)
+            info_.pixelBytes = 1;
     }
 }
 
@@ -394,6 +397,10 @@ QImage RasterFile::decode(QSize need)
     if (!reader_.read(&image) || image.isNull())
         fail(path_, QStringLiteral("cannot decode the picture: %1").arg(reader_.errorString()));
     coverEveryIndex(image);
+    // In place: the 32-bit formats drawn as they are.
+    if (image.depth() == 32)
+        image.convertTo(
+            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     // Qt marks pictures named "@2x" as double density; here every file pixel is a pixel.
     image.setDevicePixelRatio(1.0);
     return image;

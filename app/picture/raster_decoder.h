@@ -17,8 +17,10 @@ struct RasterInfo
     bool transposed = false; // the EXIF orientation turns it by a quarter: upright is transposed
     int imageNumber = 0; // the image of the file that is shown (an icon file's largest)
     bool scalable = false; // decodes at reduced DCT scales (JPEG)
-    bool indexed = false; // decoded to palette indices (a bitmap of up to 8 bits a pixel)
-    int pixelBytes = 4; // what one decoded pixel takes (8 for an icon's 16-bit PNG)
+    // Decoded narrower than 32 bits (palette indices, grey), so that scaling or drawing it
+    // makes a 32-bit copy.
+    bool narrow = false;
+    int pixelBytes = 4; // what one decoded pixel takes
     qint64 decoderBytes = 0; // what the decoder holds beside the pixels, whatever the scale
 
     QSize upright() const { return transposed ? stored.transposed() : stored; }
@@ -39,7 +41,7 @@ inline constexpr qint64 maxDecodeBytes = 1LL << 30;
 
 // What decoding the picture at `size` (a decodeSizeFor result) holds at its peak, in bytes: the
 // pixels, a second copy where the decoder scales what it made, the 32-bit copy that scaling or
-// drawing an indexed picture makes, and what the decoder keeps beside them (a progressive or
+// drawing a narrow picture makes, and what the decoder keeps beside them (a progressive or
 // multi-scan JPEG keeps the whole picture's coefficients even at 1/8 scale).
 qint64 decodeCost(const RasterInfo& info, QSize size);
 
@@ -57,8 +59,8 @@ public:
 
     // Decodes the picture upright at the size that covers `need` (see decodeSizeFor). A damaged
     // file may give what could be decoded, the rest black; throws forms::Error when nothing
-    // could, or when the decode would hold more than maxDecodeBytes. Every palette index of an
-    // indexed result has a colour.
+    // could, or when the decode would hold more than maxDecodeBytes. A 32-bit result is in a
+    // format drawn without a conversion; every palette index of an indexed one has a colour.
     QImage decode(QSize need);
 
 private:
