@@ -8,6 +8,7 @@
 #include <QFile>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <optional>
 
 namespace forms {
@@ -74,7 +75,7 @@ QImage decodeMore(const Picture::Data& d, QSize need)
         ++decodes;
         QImage more = file.decode(need.boundedTo(d.natural));
         return covers(more.size(), d.decoded.size()) ? more : QImage();
-    } catch (const Error&) {
+    } catch (const std::exception&) {
         return {}; // the file vanished or changed: scaling what is decoded has to do
     }
 }
@@ -91,7 +92,7 @@ QImage renderMore(const Picture::Data& d, QSize target)
         if (rendered.natural != d.natural || rendered.pixels.size() != target)
             return {};
         return std::move(rendered.pixels);
-    } catch (const Error&) {
+    } catch (const std::exception&) {
         return {};
     }
 }
