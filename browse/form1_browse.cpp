@@ -52,6 +52,8 @@ private:
 
 void Form1::Dir1_Change()
 {
+    // The pane is drawn once, as this ends: never the old picture at its natural size.
+    const forms::ImageControl::Hold once(*Image1);
     try {
         Dir1->refresh();
         File1->refresh();

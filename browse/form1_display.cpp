@@ -23,6 +23,8 @@ void Form1::wireDisplay()
 
 void Form1::File1_Click()
 {
+    // The pane is drawn once, as this ends: never the old picture at its natural size.
+    const forms::ImageControl::Hold once(*Image1);
     if (Act1->isChecked())
         Image1->setStretch(false);
     if (auto1->isChecked()) {

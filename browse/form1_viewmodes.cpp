@@ -58,6 +58,8 @@ void Form1::Act1_Click()
     checkOnly(Act1, { St1, auto1 });
     Label9->show();
     Label10->hide();
+    // The pane is drawn once, as this ends: never the old picture at its natural size.
+    const forms::ImageControl::Hold once(*Image1);
     Image1->setStretch(false);
     File1_Click();
 }

@@ -16,12 +16,18 @@ ImageControl::ImageControl(QWidget* parent)
 
 void ImageControl::setPicture(const Picture& picture)
 {
-    picture_ = picture;
+    if (!picture.sameAs(picture_)) {
+        picture_ = picture;
+        // The old picture's pixels go at once, even while nothing is prepared anew.
+        prepared_ = QImage();
+        preparedSize_.reset();
+    }
     if (!stretch_) {
         const QSize natural = picture_.isNull() ? QSize(0, 0) : picture_.size();
         place(
             left_, top_, static_cast<float>(natural.width()), static_cast<float>(natural.height()));
     }
+    prepare();
     update();
 }
 
@@ -32,6 +38,7 @@ void ImageControl::setStretch(bool on)
     stretch_ = on;
     if (!stretch_)
         setPicture(picture_);
+    prepare();
     update();
 }
 
@@ -44,32 +51,82 @@ void ImageControl::place(float left, float top, float width, float height)
     const QRect area(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
         static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
     setGeometry(area);
+    prepare();
 }
 
 void ImageControl::setBorder(bool on)
 {
     border_ = on;
+    prepare();
     update();
+}
+
+void ImageControl::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (visible)
+        prepare();
+}
+
+QRect ImageControl::inside() const
+{
+    return border_ ? rect().adjusted(1, 1, -1, -1) : rect();
+}
+
+QSize ImageControl::drawnSize() const
+{
+    if (picture_.isNull())
+        return {};
+    return stretch_ ? inside().size() : picture_.size();
+}
+
+void ImageControl::prepare()
+{
+    // A control hidden on purpose draws nothing until it is shown, which prepares it; one that
+    // is merely not on screen yet is prepared now.
+    if (holds_ > 0 || (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        return;
+    const QSize size = drawnSize();
+    if (preparedSize_ == size)
+        return;
+    prepared_ = picture_.render(size);
+    preparedSize_ = size;
+}
+
+ImageControl::Hold::Hold(ImageControl& control)
+    : control_(control)
+{
+    ++control_.holds_;
+}
+
+ImageControl::Hold::~Hold()
+{
+    if (--control_.holds_ == 0)
+        control_.prepare();
 }
 
 void ImageControl::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect inside = border_ ? rect().adjusted(1, 1, -1, -1) : rect();
-    if (!picture_.isNull() && !inside.isEmpty()) {
+    const QRect area = inside();
+    if (!prepared_.isNull() && !area.isEmpty()) {
         // Stretched: scaled to the control. Otherwise at its natural size, cut off by the
-        // control. The picture keeps what it drew last, so repaints cost nothing.
-        const QSize target = stretch_ ? inside.size() : picture_.size();
-        const QImage pixels = picture_.pixelsFor(target);
-        painter.setClipRect(inside);
-        const QRect dirty = event->rect().intersected(inside);
-        painter.drawImage(dirty, pixels, dirty.translated(-inside.topLeft()));
+        // control.
+        painter.setClipRect(area);
+        const QRect dirty = event->rect().intersected(area);
+        painter.drawImage(dirty, prepared_, dirty.translated(-area.topLeft()));
         painter.setClipping(false);
     }
     if (border_) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+void ImageControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    prepare();
 }
 
 // The mouse events on the picture are its own: the pane beneath it gets none of them, so one

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "app/forms/click_rule.h"
 #include "app/picture/picture.h"
@@ -11,6 +13,10 @@ namespace forms {
 // The image control: a picture placed in its container's pixel scale with single-precision
 // position and size. Stretch off: the control takes the picture's natural size. Stretch on:
 // the picture is drawn smoothly scaled to the control's size.
+//
+// The control keeps the picture's pixels prepared at the size it draws them, made when the
+// picture, the size or stretch changes (and only when that changes the drawn pixels), so a
+// paint only draws. A hidden control prepares when it is shown again.
 class ImageControl : public QWidget
 {
     Q_OBJECT
@@ -38,21 +44,48 @@ public:
 
     // The visible property of its own (not whether its window is shown).
     bool visible() const { return !isHidden(); }
+    void setVisible(bool visible) override;
+
+    // The size the picture is drawn at: the inside of the control when stretched, otherwise
+    // the picture's natural size (cut off by the control).
+    QSize drawnSize() const;
+
+    // While a Hold lives, changes prepare nothing; the pixels are prepared once, for where
+    // the changes ended, when the last hold ends. For handlers that pass through sizes that
+    // are never drawn (stretch switched off just before a new picture is loaded).
+    class Hold
+    {
+    public:
+        explicit Hold(ImageControl& control);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        ImageControl& control_;
+    };
 
     std::function<void()> onClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QRect inside() const;
+    void prepare();
+
     ClickRule clicks_;
     Picture picture_;
     bool stretch_ = false;
     bool border_ = false;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    QImage prepared_;
+    std::optional<QSize> preparedSize_; // the drawn size prepared_ was made for
+    int holds_ = 0;
 };
 
 } // namespace forms

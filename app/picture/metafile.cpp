@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
 
 namespace forms {
 
@@ -130,6 +132,38 @@ QImage renderMetafile(const Metafile& m, QSize size)
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return image;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering by path: a stand-in over convertMetafile, until the helper renders the pixels.
+
+namespace {
+
+QSize shrunkInto(QSize natural, QSize bound)
+{
+    const double scale = std::min({ 1.0, double(bound.width()) / natural.width(),
+        double(bound.height()) / natural.height() });
+    const auto up
+        = [scale](int length) { return std::max(1, int(std::ceil(length * scale - 1e-6))); };
+    return QSize(up(natural.width()), up(natural.height()));
+}
+
+} // namespace
+
+RenderedMetafile renderMetafile(
+    const QString& path, QSize size, MetafileFit fit, std::chrono::milliseconds timeout)
+{
+    const Metafile metafile = convertMetafile(path, timeout);
+    QSize target = metafile.size;
+    if (!size.isEmpty())
+        target = fit == MetafileFit::Exact ? size : shrunkInto(metafile.size, size);
+    QImage pixels = renderMetafile(metafile, target);
+    if (pixels.isNull())
+        throw Error(QStringLiteral("Cannot render %1 at %2 x %3")
+                        .arg(path)
+                        .arg(target.width())
+                        .arg(target.height()));
+    return { metafile.size, std::move(pixels) };
 }
 
 } // namespace forms

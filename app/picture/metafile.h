@@ -35,4 +35,23 @@ Metafile convertMetafile(const QString& path, std::chrono::milliseconds timeout 
 // null image when `size` is empty, over the picture size bound, or cannot be allocated.
 QImage renderMetafile(const Metafile& m, QSize size);
 
+// ---------------------------------------------------------------------------------------------
+// Rendering by path: a stand-in over convertMetafile and the SVG renderer above, with the
+// interface of the helper that renders the pixels itself. It goes when that helper comes.
+
+struct RenderedMetafile
+{
+    QSize natural; // pixels at 96 dpi
+    QImage pixels;
+};
+
+enum class MetafileFit { Exact, Inside };
+
+// Runs the helper once on `path`: it reads the natural size (pixels at 96 dpi) and renders the
+// picture at `size` (Exact; empty: the natural size) or at the natural size shrunk into `size`
+// with its proportions, each side rounded up, never enlarged (Inside; empty: natural size).
+// Throws forms::Error on any failure.
+RenderedMetafile renderMetafile(const QString& path, QSize size, MetafileFit fit,
+    std::chrono::milliseconds timeout = metafileTimeout);
+
 } // namespace forms

@@ -1,11 +1,14 @@
 #include "app/picture/picture.h"
 
 #include "app/forms/error.h"
+#include "app/forms/regular_file.h"
 #include "app/picture/metafile.h"
 #include "app/picture/raster_decoder.h"
 
 #include <QFile>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <optional>
 
 namespace forms {
@@ -15,12 +18,13 @@ struct Picture::Data
     QSize natural;
     QString path; // where more pixels come from; empty for pictures made in memory
     std::optional<RasterInfo> raster; // the header, to check that the file is still the same
-    std::optional<Metafile> metafile;
-    QImage decoded; // the largest raster decoded so far
-    QImage drawn; // the last pixelsFor() result, kept for repaints
+    bool metafile = false;
+    QImage decoded; // what was decoded (or rendered) at load
 };
 
 namespace {
+
+std::atomic<quint64> decodes { 0 };
 
 // The size `natural` is drawn at when shrunk into `bound` with its proportions, rounded up
 // so that decoding for it never falls a pixel short.
@@ -40,39 +44,78 @@ bool covers(QSize have, QSize need)
     return have.width() >= need.width() && have.height() >= need.height();
 }
 
-// Decodes more pixels of a raster picture when `need` asks for more than is decoded and the
-// file still holds the same picture. Failing that, the picture keeps what it has.
-void decodeMore(Picture::Data& d, QSize need)
+// Pixels in one of the two formats that are drawn without a conversion.
+QImage drawable(QImage image)
 {
-    need = need.boundedTo(d.natural);
-    if (!d.raster || d.decoded.size() == d.natural || covers(d.decoded.size(), need))
-        return;
-    try {
-        RasterFile file(d.path);
-        if (!(file.info() == *d.raster))
-            return;
-        QImage more = file.decode(need);
-        if (covers(more.size(), d.decoded.size()))
-            d.decoded = std::move(more);
-    } catch (const Error&) {
-        // The file vanished or changed: scaling what is decoded has to do.
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return image;
+    default:
+        return image.convertToFormat(
+            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     }
 }
 
-Picture::Data loadMetafile(const QString& path)
+QImage scaledTo(const QImage& image, QSize target)
 {
-    Metafile metafile = convertMetafile(path);
-    if (metafile.size.isEmpty())
+    if (image.size() == target)
+        return drawable(image);
+    return drawable(image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+// More pixels of a raster picture than were decoded at load, when the file still holds the
+// same picture; a null image when it does not, or decoding fails.
+QImage decodeMore(const Picture::Data& d, QSize need)
+{
+    try {
+        RasterFile file(d.path);
+        if (!(file.info() == *d.raster))
+            return {};
+        ++decodes;
+        QImage more = file.decode(need.boundedTo(d.natural));
+        return covers(more.size(), d.decoded.size()) ? more : QImage();
+    } catch (const std::exception&) {
+        return {}; // the file vanished or changed: scaling what is decoded has to do
+    }
+}
+
+// The metafile rendered afresh at exactly `target`, when the file still holds the same
+// picture; a null image otherwise.
+QImage renderMore(const Picture::Data& d, QSize target)
+{
+    if (qint64(target.width()) * target.height() > maxPicturePixels)
+        return {};
+    try {
+        ++decodes;
+        RenderedMetafile rendered = renderMetafile(d.path, target, MetafileFit::Exact);
+        if (rendered.natural != d.natural || rendered.pixels.size() != target)
+            return {};
+        return std::move(rendered.pixels);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+Picture::Data loadMetafile(const QString& path, QSize drawBound)
+{
+    ++decodes;
+    RenderedMetafile rendered = renderMetafile(path, drawBound, MetafileFit::Inside);
+    const QSize natural = rendered.natural;
+    if (natural.isEmpty())
         throw Error(QStringLiteral("%1: the metafile has no size").arg(path));
-    if (qint64(metafile.size.width()) * metafile.size.height() > maxPicturePixels)
+    if (qint64(natural.width()) * natural.height() > maxPicturePixels)
         throw Error(QStringLiteral("%1: the metafile's size %2x%3 is over the limit")
                         .arg(path)
-                        .arg(metafile.size.width())
-                        .arg(metafile.size.height()));
+                        .arg(natural.width())
+                        .arg(natural.height()));
+    if (rendered.pixels.isNull())
+        throw Error(QStringLiteral("%1: the metafile gave no pixels").arg(path));
     Picture::Data d;
-    d.natural = metafile.size;
+    d.natural = natural;
     d.path = path;
-    d.metafile = std::move(metafile);
+    d.metafile = true;
+    d.decoded = std::move(rendered.pixels);
     return d;
 }
 
@@ -82,6 +125,7 @@ Picture::Data loadRaster(const QString& path, QSize drawBound)
     Picture::Data d;
     d.path = path;
     d.raster = file.info();
+    ++decodes;
     d.decoded = file.decode(fittedSize(file.info().upright(), drawBound));
     // Only a JPEG's header is trusted for the size; other formats are decoded whole, and
     // what the decoder made is the picture (an icon's embedded PNG has its own size).
@@ -91,6 +135,11 @@ Picture::Data loadRaster(const QString& path, QSize drawBound)
 
 } // namespace
 
+quint64 decodeCount()
+{
+    return decodes.load();
+}
+
 Picture Picture::fromImage(const QImage& image)
 {
     Picture picture;
@@ -99,7 +148,7 @@ Picture Picture::fromImage(const QImage& image)
     Data d;
     d.natural = image.size();
     d.decoded = image;
-    picture.d_ = std::make_shared<Data>(std::move(d));
+    picture.d_ = std::make_shared<const Data>(std::move(d));
     return picture;
 }
 
@@ -107,14 +156,13 @@ Picture Picture::load(const QString& path, QSize drawBound)
 {
     QByteArray head;
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        QFile file;
+        openRegularFile(file, path); // a FIFO named like a picture would block open()
         head = file.read(64);
     }
     Picture picture;
-    picture.d_ = std::make_shared<Data>(metafileKind(head) != MetafileKind::None
-            ? loadMetafile(path)
+    picture.d_ = std::make_shared<const Data>(metafileKind(head) != MetafileKind::None
+            ? loadMetafile(path, drawBound)
             : loadRaster(path, drawBound));
     return picture;
 }
@@ -124,39 +172,21 @@ QSize Picture::size() const
     return d_ ? d_->natural : QSize();
 }
 
-QImage Picture::pixelsFor(QSize target) const
+QImage Picture::render(QSize target) const
 {
     if (!d_ || target.isEmpty())
         return {};
-    Data& d = *d_;
-    if (d.drawn.size() == target)
-        return d.drawn;
+    const Data& d = *d_;
+    if (covers(d.decoded.size(), target))
+        return scaledTo(d.decoded, target);
     if (d.metafile) {
-        try {
-            d.drawn = renderMetafile(*d.metafile, target);
-        } catch (const std::exception&) {
-            return {};
-        }
-        return d.drawn;
+        if (QImage more = renderMore(d, target); !more.isNull())
+            return drawable(std::move(more));
+    } else if (d.raster && d.decoded.size() != d.natural) {
+        if (const QImage more = decodeMore(d, target); !more.isNull())
+            return scaledTo(more, target);
     }
-    decodeMore(d, target);
-    d.drawn = d.decoded.size() == target
-        ? d.decoded
-        : d.decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return d.drawn;
-}
-
-QImage Picture::full() const
-{
-    if (!d_)
-        return {};
-    Data& d = *d_;
-    if (d.metafile)
-        return pixelsFor(d.natural);
-    decodeMore(d, d.natural);
-    if (d.decoded.size() == d.natural)
-        return d.decoded;
-    return d.decoded.scaled(d.natural, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return scaledTo(d.decoded, target);
 }
 
 } // namespace forms

@@ -7,12 +7,14 @@
 
 namespace forms {
 
-// A loaded picture: the value an image control holds. Copies share one decoded picture,
-// so a picture may sit in two controls at once.
+// A loaded picture: the value an image control holds. It never changes once loaded, so
+// copies share it freely (a picture may sit in two controls at once) and any thread may
+// render it.
 //
 // Loading reads the natural size from the file's header before any pixel is decoded,
-// refuses pictures over the size bound, and decodes only as much as the drawn size needs
-// (a large JPEG at a reduced DCT scale). Pixels at a larger size are decoded on demand.
+// refuses pictures over the size bound or whose decoding would cost too much, and decodes
+// only as much as the drawn size needs (a large JPEG at a reduced DCT scale, a metafile at
+// the drawn size).
 class Picture
 {
 public:
@@ -29,19 +31,29 @@ public:
     bool isNull() const { return !d_; }
     // Natural size in pixels (the upright size for a rotated JPEG).
     QSize size() const;
-    // Pixels for drawing at `target`: at least that large where the source allows, never
-    // decoded larger than needed. Never throws; falls back to what is already decoded.
-    QImage pixelsFor(QSize target) const;
-    // The full-resolution picture (the clipboard, actual size).
-    QImage full() const;
+    // True when `other` is this picture or a copy of it.
+    bool sameAs(const Picture& other) const { return d_ == other.d_; }
+
+    // The picture drawn at `target`, in a 32-bit format ready for drawing: what was decoded at
+    // load, scaled, when that covers the target; otherwise more is decoded from the file if it
+    // still holds the same picture, falling back to scaling what was decoded. Never throws,
+    // never changes the picture, and is safe on any thread; it may read the file, so call it
+    // before a paint, never in one.
+    QImage render(QSize target) const;
+    // The picture at its natural size (the clipboard, actual size).
+    QImage full() const { return render(size()); }
 
     struct Data;
 
 private:
-    std::shared_ptr<Data> d_;
+    std::shared_ptr<const Data> d_;
 };
 
 // The largest picture that loads: 256 megapixels.
 inline constexpr qint64 maxPicturePixels = 256LL * 1024 * 1024;
+
+// How many times this process has decoded a picture file or rendered a metafile, counted for
+// tests that check when decoding happens.
+quint64 decodeCount();
 
 } // namespace forms

@@ -1,9 +1,13 @@
 #include "app/picture/raster_decoder.h"
 
 #include "app/forms/error.h"
+#include "app/forms/regular_file.h"
 #include "app/picture/picture.h"
 
+#include <QColor>
+#include <QList>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -96,25 +100,122 @@ std::optional<IconEntry> largestIcon(QFile& file)
     return best;
 }
 
-// The size the icon reader will allocate for an entry: the directory's, or where it says
-// 0, the embedded bitmap header's; an embedded PNG gives its own.
-QSize iconSize(QFile& file, const IconEntry& entry)
+// The bytes at `at` in `file`, the file's position kept.
+QByteArray readAt(QFile& file, qint64 at, qint64 length)
 {
     const qint64 start = file.pos();
-    QByteArray head;
-    if (file.seek(entry.offset))
-        head = file.read(40);
+    QByteArray bytes;
+    if (file.seek(at))
+        bytes = file.read(length);
     file.seek(start);
+    return bytes;
+}
+
+struct IconImage
+{
+    QSize size;
+    int pixelBytes = 4;
+};
+
+// The size the icon reader will allocate for an entry: the directory's, or where it says
+// 0, the embedded bitmap header's; an embedded PNG gives its own (16-bit ones decode to 8
+// bytes a pixel).
+IconImage iconImage(QFile& file, const IconEntry& entry)
+{
+    const QByteArray head = readAt(file, entry.offset, 40);
     static const QByteArray pngSignature = QByteArray::fromHex("89504e470d0a1a0a");
-    if (head.startsWith(pngSignature) && head.size() >= 24)
-        return QSize(qFromBigEndian<qint32>(head.constData() + 16),
-            qFromBigEndian<qint32>(head.constData() + 20));
+    if (head.startsWith(pngSignature) && head.size() >= 25)
+        return { QSize(qFromBigEndian<qint32>(head.constData() + 16),
+                     qFromBigEndian<qint32>(head.constData() + 20)),
+            head[24] == 16 ? 8 : 4 };
     if (head.size() < 12)
-        return QSize(entry.width ? entry.width : 256, entry.height ? entry.height : 256);
+        return { QSize(entry.width ? entry.width : 256, entry.height ? entry.height : 256) };
     const qint32 bitmapWidth = qFromLittleEndian<qint32>(head.constData() + 4);
     const qint32 bitmapHeight = qFromLittleEndian<qint32>(head.constData() + 8) / 2;
-    return QSize(
-        entry.width ? entry.width : bitmapWidth, entry.height ? entry.height : bitmapHeight);
+    return { QSize(
+        entry.width ? entry.width : bitmapWidth, entry.height ? entry.height : bitmapHeight) };
+}
+
+// The bytes libjpeg keeps for a JPEG's whole-picture coefficient buffers: one 2-byte
+// coefficient per sample of each component, in whole 8x8 blocks, at full size whatever the
+// DCT scale. It keeps them when the picture comes in more than one scan (progressive, or
+// sequential with its components in separate scans); otherwise 0. Reads the markers up to
+// the first scan.
+qint64 jpegCoefficientBytes(QFile& file)
+{
+    struct Component
+    {
+        int h = 1, v = 1;
+    };
+    qint64 at = 2; // after SOI
+    bool progressive = false;
+    int width = 0, height = 0;
+    QList<Component> components;
+    for (int segment = 0; segment < 1024; ++segment) {
+        const QByteArray marker = readAt(file, at, 5);
+        if (marker.size() < 4 || uchar(marker[0]) != 0xff)
+            return 0;
+        const uchar type = uchar(marker[1]);
+        if (type == 0xff) { // fill byte
+            ++at;
+            continue;
+        }
+        if (type == 0x01 || (type >= 0xd0 && type <= 0xd8)) { // markers without a length
+            at += 2;
+            continue;
+        }
+        const int length = qFromBigEndian<quint16>(marker.constData() + 2);
+        const bool frame
+            = type >= 0xc0 && type <= 0xcf && type != 0xc4 && type != 0xc8 && type != 0xcc;
+        if (frame) {
+            const QByteArray sof = readAt(file, at + 4, length - 2);
+            if (sof.size() < 6)
+                return 0;
+            progressive = type == 0xc2 || type == 0xc6 || type == 0xca || type == 0xce;
+            height = qFromBigEndian<quint16>(sof.constData() + 1);
+            width = qFromBigEndian<quint16>(sof.constData() + 3);
+            const int count = uchar(sof[5]);
+            components.clear();
+            for (int i = 0; i < count && 6 + 3 * i + 2 < sof.size(); ++i) {
+                const uchar factors = uchar(sof[6 + 3 * i + 1]);
+                components.append(
+                    { std::clamp(factors >> 4, 1, 4), std::clamp(factors & 15, 1, 4) });
+            }
+        } else if (type == 0xda) { // the first scan
+            if (components.isEmpty())
+                return 0;
+            const bool oneScan = !progressive && int(uchar(marker[4])) >= components.size();
+            if (oneScan)
+                return 0;
+            int maxH = 1, maxV = 1;
+            for (const Component& c : components) {
+                maxH = std::max(maxH, c.h);
+                maxV = std::max(maxV, c.v);
+            }
+            const auto blocks = [](qint64 length, int factor, int maxFactor) {
+                const qint64 samples = (length * factor + maxFactor - 1) / maxFactor;
+                const qint64 inBlocks = (samples + 7) / 8;
+                return (inBlocks + factor - 1) / factor * factor;
+            };
+            qint64 bytes = 0;
+            for (const Component& c : components)
+                bytes += blocks(width, c.h, maxH) * blocks(height, c.v, maxV) * 64 * 2;
+            return bytes;
+        } else if (type == 0xd9) {
+            return 0;
+        }
+        at += 2 + length;
+    }
+    return 0;
+}
+
+// A bitmap's bits a pixel, from its header.
+int bmpBitCount(const QByteArray& head)
+{
+    if (head.size() < 30)
+        return 0;
+    const quint32 headerSize = qFromLittleEndian<quint32>(head.constData() + 14);
+    return qFromLittleEndian<quint16>(head.constData() + (headerSize == 12 ? 24 : 28));
 }
 
 // The size a bitmap's or GIF's header claims, read by us so that a huge claim is refused
@@ -141,6 +242,35 @@ std::optional<QSize> claimedSize(const QByteArray& format, const QByteArray& hea
     return QSize(width, std::abs(height));
 }
 
+// Qt 6.4's bitmap reader keeps palette indices that point past a short palette, and scaling
+// or drawing such a picture reads past its colour table: every index gets a colour, black.
+void coverEveryIndex(QImage& image)
+{
+    const int indices = image.format() == QImage::Format_Indexed8 ? 256
+        : image.depth() == 1                                      ? 2
+                                                                  : 0;
+    if (image.colorCount() >= indices)
+        return;
+    QList<QRgb> table = image.colorTable();
+    table.resize(indices, qRgb(0, 0, 0));
+    image.setColorTable(table);
+}
+
+// The bitmap reader stops at an early end of the file and leaves the rows it did not reach as
+// the allocator gave them. It decodes into the image it is given when size and format match,
+// so it gets one that is black (or palette index 0) already.
+QImage blankBitmap(QSize size, QImage::Format format)
+{
+    if (format == QImage::Format_Invalid)
+        return {};
+    QImage image(size, format);
+    if (image.depth() <= 8)
+        image.fill(0);
+    else
+        image.fill(QColor(Qt::black));
+    return image;
+}
+
 } // namespace
 
 QByteArray rasterFormat(const QByteArray& head)
@@ -156,6 +286,19 @@ QByteArray rasterFormat(const QByteArray& head)
         && head[3] == 0 && (head[4] != 0 || head[5] != 0))
         return "ico";
     return {};
+}
+
+qint64 decodeCost(const RasterInfo& info, QSize size)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    qint64 bytes = info.decoderBytes + pixels * info.pixelBytes;
+    if (info.narrow)
+        bytes += pixels * 4;
+    // The JPEG reader makes the picture at libjpeg's scale (each side rounded up), then scales
+    // that copy to the size asked for.
+    if (info.scalable && size != info.stored)
+        bytes += qint64(size.width() + 1) * (size.height() + 1) * info.pixelBytes;
+    return bytes;
 }
 
 QSize decodeSizeFor(const RasterInfo& info, QSize need)
@@ -179,8 +322,7 @@ RasterFile::RasterFile(const QString& path)
     , file_(path)
 {
     raiseAllocationLimit();
-    if (!file_.open(QIODevice::ReadOnly))
-        fail(path, file_.errorString());
+    openRegularFile(file_, path);
     info_.format = rasterFormat(file_.peek(16));
     if (info_.format.isEmpty())
         fail(path, QStringLiteral("not a picture in a format this viewer reads"));
@@ -197,15 +339,26 @@ RasterFile::RasterFile(const QString& path)
         const std::optional<IconEntry> entry = largestIcon(file_);
         if (!entry)
             fail(path, QStringLiteral("the icon file holds no image"));
-        const QSize size = iconSize(file_, *entry);
-        checkBound(path, size.width(), size.height(), file_.size());
+        const IconImage image = iconImage(file_, *entry);
+        checkBound(path, image.size.width(), image.size.height(), file_.size());
         info_.imageNumber = entry->index;
-        info_.stored = size;
+        info_.stored = image.size;
+        // The reader makes the entry's picture and its mask, then merges them.
+        info_.pixelBytes = 2 * image.pixelBytes;
         return;
     }
 
-    if (const std::optional<QSize> claimed = claimedSize(info_.format, file_.peek(26)))
+    const QByteArray head = file_.peek(30);
+    if (const std::optional<QSize> claimed = claimedSize(info_.format, head))
         checkBound(path, claimed->width(), claimed->height(), file_.size());
+    if (info_.format == "bmp") {
+        const int bits = bmpBitCount(head);
+        info_.narrow = bits > 0 && bits <= 8;
+        if (info_.narrow)
+            info_.pixelBytes = 1;
+    }
+    if (info_.format == "jpeg")
+        info_.decoderBytes = jpegCoefficientBytes(file_);
 
     // A top-down bitmap reports a negative height.
     const QSize size = reader_.size();
@@ -217,19 +370,37 @@ RasterFile::RasterFile(const QString& path)
         info_.scalable = true;
         info_.transposed
             = reader_.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        info_.narrow = reader_.imageFormat() == QImage::Format_Grayscale8;
+        if (info_.narrow)
+            info_.pixelBytes = 1;
     }
 }
 
 QImage RasterFile::decode(QSize need)
 {
     const QSize size = decodeSizeFor(info_, need);
+    const qint64 cost = decodeCost(info_, size);
+    if (cost > maxDecodeBytes)
+        fail(path_,
+            QStringLiteral("decoding the picture at %1 would take %2 MB, more than the %3 MB "
+                           "limit")
+                .arg(sizeText(size.width(), size.height()))
+                .arg(cost >> 20)
+                .arg(maxDecodeBytes >> 20));
     if (size != info_.stored)
         reader_.setScaledSize(size);
     if (info_.imageNumber > 0 && !reader_.jumpToImage(info_.imageNumber))
         fail(path_, QStringLiteral("cannot find image %1 of the file").arg(info_.imageNumber));
     QImage image;
+    if (info_.format == "bmp")
+        image = blankBitmap(info_.stored, reader_.imageFormat());
     if (!reader_.read(&image) || image.isNull())
         fail(path_, QStringLiteral("cannot decode the picture: %1").arg(reader_.errorString()));
+    coverEveryIndex(image);
+    // In place: the 32-bit formats drawn as they are.
+    if (image.depth() == 32)
+        image.convertTo(
+            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     // Qt marks pictures named "@2x" as double density; here every file pixel is a pixel.
     image.setDevicePixelRatio(1.0);
     return image;

@@ -17,6 +17,11 @@ struct RasterInfo
     bool transposed = false; // the EXIF orientation turns it by a quarter: upright is transposed
     int imageNumber = 0; // the image of the file that is shown (an icon file's largest)
     bool scalable = false; // decodes at reduced DCT scales (JPEG)
+    // Decoded narrower than 32 bits (palette indices, grey), so that scaling or drawing it
+    // makes a 32-bit copy.
+    bool narrow = false;
+    int pixelBytes = 4; // what one decoded pixel takes
+    qint64 decoderBytes = 0; // what the decoder holds beside the pixels, whatever the scale
 
     QSize upright() const { return transposed ? stored.transposed() : stored; }
     bool operator==(const RasterInfo&) const = default;
@@ -31,19 +36,31 @@ QByteArray rasterFormat(const QByteArray& head);
 // stored size for every other format and for an empty `need`.
 QSize decodeSizeFor(const RasterInfo& info, QSize need);
 
+// The most that decoding one picture may hold; a picture that would need more is refused.
+inline constexpr qint64 maxDecodeBytes = 1LL << 30;
+
+// What decoding the picture at `size` (a decodeSizeFor result) holds at its peak, in bytes: the
+// pixels, a second copy where the decoder scales what it made, the 32-bit copy that scaling or
+// drawing a narrow picture makes, and what the decoder keeps beside them (a progressive or
+// multi-scan JPEG keeps the whole picture's coefficients even at 1/8 scale).
+qint64 decodeCost(const RasterInfo& info, QSize size);
+
 // One raster picture file, opened and its header read. The format comes from the content,
 // never from the file name.
 class RasterFile
 {
 public:
-    // Throws forms::Error when the file cannot be opened, is not one of the raster formats,
-    // has a header that cannot be read, or claims more than maxPicturePixels.
+    // Opens the file without blocking, and only a regular file. Throws forms::Error when it
+    // cannot be opened, is not one of the raster formats, has a header that cannot be read, or
+    // claims more than maxPicturePixels.
     explicit RasterFile(const QString& path);
 
     const RasterInfo& info() const { return info_; }
 
     // Decodes the picture upright at the size that covers `need` (see decodeSizeFor). A damaged
-    // file may give what could be decoded; throws forms::Error when nothing could.
+    // file may give what could be decoded, the rest black; throws forms::Error when nothing
+    // could, or when the decode would hold more than maxDecodeBytes. A 32-bit result is in a
+    // format drawn without a conversion; every palette index of an indexed one has a colour.
     QImage decode(QSize need);
 
 private:

@@ -7,7 +7,9 @@
 #include <QTest>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <utility>
 
 #include "app/Form1.h"
 #include "app/forms/conversions.h"
@@ -40,6 +42,12 @@ void clickEntry(forms::FileListBox* list, const QString& name)
 QSizeF imageSize(const forms::ImageControl* image)
 {
     return { image->width(), image->height() };
+}
+
+// The yellow quarter of the pictures the tests write, give or take what JPEG makes of it.
+bool isYellow(const QColor& colour)
+{
+    return colour.red() > 220 && colour.green() > 220 && colour.blue() < 40;
 }
 
 int checkedModes(const Form1& w)
@@ -171,18 +179,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("text named .bmp") << "notes.bmp" << QByteArray("just some text\n");
-        QTest::newRow("empty file") << "empty.bmp" << QByteArray();
+        QTest::addColumn<bool>("fifo"); // replaced by a FIFO after it was listed
+        QTest::newRow("text named .bmp") << "notes.bmp" << QByteArray("just some text\n") << false;
+        QTest::newRow("empty file") << "empty.bmp" << QByteArray() << false;
+        QTest::newRow("a FIFO in the picture's place") << "pipe.bmp" << QByteArray("BM") << true;
     }
     void failurePath()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
+        QFETCH(bool, fifo);
         WindowTest t;
         writeFile(t.work.filePath(name), content);
         Form1& w = t.start();
         w.show();
         w.Combo1->setText("*.bmp");
+        if (fifo) {
+            QVERIFY(QFile::remove(t.work.filePath(name)));
+            QCOMPARE(mkfifo(QFile::encodeName(t.work.filePath(name)).constData(), 0600), 0);
+        }
         clickEntry(w.File1, name);
         QCOMPARE(t.messages.size(), 1);
         QCOMPARE(t.messages[0].text,
@@ -350,6 +365,86 @@ private Q_SLOTS:
         const forms::ImageControl* image = w.form8()->Image1;
         QCOMPARE(QRectF(image->left(), image->top(), image->width(), image->height()),
             QRectF(400 - 89.5, 300 - 18, 179, 36));
+    }
+
+    // Paint only draws: the pane and the full-screen view decode when a picture is loaded,
+    // placed or sized, never in a paint, and draw the pixels they prepared.
+    void paintNeverDecodes()
+    {
+        WindowTest t;
+        t.setScreen({ 800, 600 });
+        t.writePicture("big.jpg", { 2400, 1800 }, "JPEG");
+        Form1& w = t.start();
+        w.show();
+        quint64 decodes = forms::decodeCount();
+        const auto decodedSince = [&decodes] {
+            const quint64 now = forms::decodeCount();
+            return std::exchange(decodes, now) != now;
+        };
+        const auto paint = [](QWidget* widget) {
+            widget->repaint();
+            return widget->grab();
+        };
+
+        clickEntry(w.File1, "big.jpg"); // decoded at 1/4 scale for the pane
+        QVERIFY(decodedSince());
+        paint(&w);
+        const QImage pane = paint(w.Image1).toImage();
+        QCOMPARE(pane.size(), QSize(449, 337));
+        QVERIFY(isYellow(pane.pixelColor(100, 80)) && !isYellow(pane.pixelColor(300, 250)));
+        QVERIFY(!decodedSince());
+
+        w.File1_DblClick(); // the screen needs more than the pane's 600x450
+        Form8* view = w.form8();
+        QVERIFY(decodedSince());
+        const QImage shown = paint(view->Image1).toImage();
+        QCOMPARE(shown.size(), QSize(800, 600));
+        QVERIFY(isYellow(shown.pixelColor(100, 100)) && !isYellow(shown.pixelColor(700, 500)));
+        view->resize(600, 400);
+        QCoreApplication::processEvents();
+        paint(view);
+        QVERIFY(!decodedSince());
+
+        w.File1_DblClick(); // opened again while open: the same picture at the same size
+        paint(view);
+        QVERIFY(!decodedSince());
+
+        QTest::mouseClick(view->Picture1, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!w.form8());
+        w.File1_DblClick(); // a new view prepares its own pixels, once
+        QVERIFY(decodedSince());
+        paint(w.form8());
+        QVERIFY(!decodedSince());
+    }
+
+    // Each command decodes what the pane then draws, once: never the old picture at the
+    // natural size that it passes through when stretching is switched off.
+    void commandsDecodeOnlyWhatIsDrawn()
+    {
+        WindowTest t;
+        t.writePicture("big.jpg", { 2400, 1800 }, "JPEG");
+        Form1& w = t.start();
+        w.show();
+        const struct
+        {
+            const char* command;
+            std::function<void()> run;
+            quint64 decodes;
+        } steps[] = {
+            { "click", [&] { clickEntry(w.File1, "big.jpg"); }, 1 },
+            { "click again", [&] { clickEntry(w.File1, "big.jpg"); }, 1 },
+            { "folder refresh", [&] { w.Dir1_Change(); }, 0 },
+            { "click", [&] { clickEntry(w.File1, "big.jpg"); }, 1 },
+            { "Actual Size", [&] { w.Act1_Click(); }, 1 },
+            { "Stretched Size", [&] { w.St1_Click(); }, 0 },
+            { "Auto-Fit Size", [&] { w.auto1_Click(); }, 1 },
+        };
+        for (const auto& step : steps) {
+            const quint64 before = forms::decodeCount();
+            step.run();
+            QVERIFY(t.messages.isEmpty());
+            QVERIFY2(forms::decodeCount() - before == step.decodes, step.command);
+        }
     }
 
     void fullScreenReopensAndCloses()

@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(!size.isEmpty());
         QVERIFY(qint64(size.width()) * size.height() <= forms::maxPicturePixels);
         const QSize drawn = fitted(size, autoFitBox);
-        QCOMPARE(picture->pixelsFor(drawn).size(), drawn);
+        QCOMPARE(picture->render(drawn).size(), drawn);
         if (qint64(size.width()) * size.height() <= 16LL * 1024 * 1024)
             QCOMPARE(picture->full().size(), size);
     }

@@ -11,9 +11,16 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <fcntl.h>
+#include <future>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using forms::Picture;
 
@@ -149,6 +156,30 @@ void patch16be(QByteArray& bytes, int at, quint16 value)
     qToBigEndian<quint16>(value, bytes.data() + at);
 }
 
+// An 8-bit RLE bitmap (bottom-up) with a palette of its own and the given pixel data.
+QByteArray rle8Bitmap(QSize size, const QList<QRgb>& palette, const QByteArray& data)
+{
+    QByteArray bitmap(14 + 40, '\0');
+    bitmap[0] = 'B';
+    bitmap[1] = 'M';
+    const int pixels = 14 + 40 + 4 * palette.size();
+    patch32le(bitmap, 2, pixels + data.size());
+    patch32le(bitmap, 10, pixels);
+    patch32le(bitmap, 14, 40);
+    patch32le(bitmap, 18, size.width());
+    patch32le(bitmap, 22, size.height());
+    patch16le(bitmap, 26, 1);
+    patch16le(bitmap, 28, 8);
+    patch32le(bitmap, 30, 1); // BI_RLE8
+    patch32le(bitmap, 34, data.size());
+    patch32le(bitmap, 46, palette.size());
+    for (const QRgb colour : palette) {
+        const char entry[4] = { char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour)), 0 };
+        bitmap.append(entry, 4);
+    }
+    return bitmap + data;
+}
+
 // The offset of a JPEG's baseline or progressive frame header (SOF0 or SOF2).
 int frameHeader(const QByteArray& jpeg)
 {
@@ -238,8 +269,8 @@ private Q_SLOTS:
                 Picture::load(reference).full().convertToFormat(QImage::Format_ARGB32));
         // Drawn at another size, stretched; a top-down bitmap's scaled size once went wrong.
         const QSize other(size.width() / 2 + 1, size.height() / 3 + 1);
-        QCOMPARE(Picture::load(path, other).pixelsFor(other).size(), other);
-        QCOMPARE(picture.pixelsFor(size * 2).size(), size * 2);
+        QCOMPARE(Picture::load(path, other).render(other).size(), other);
+        QCOMPARE(picture.render(size * 2).size(), size * 2);
     }
 
     void formatComesFromTheContent_data()
@@ -286,6 +317,37 @@ private Q_SLOTS:
         } catch (const forms::Error& error) {
             QVERIFY2(error.message().contains(path), qPrintable(error.message()));
         }
+    }
+
+    // Opening a FIFO for reading waits for a writer: one named like a picture is refused at
+    // once instead.
+    void refusesAFifoAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("named .jpg") << "pipe.jpg";
+        QTest::newRow("named .emf") << "pipe.emf";
+    }
+
+    void refusesAFifoAtOnce()
+    {
+        QFETCH(QString, name);
+        const QByteArray path = QFile::encodeName(dir_.filePath(name));
+        QCOMPARE(mkfifo(path.constData(), 0600), 0);
+        auto load = std::async(std::launch::async, [name = dir_.filePath(name)] {
+            try {
+                Picture::load(name, { 449, 385 });
+                return QStringLiteral("loaded");
+            } catch (const forms::Error& error) {
+                return error.message();
+            }
+        });
+        if (load.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            ::close(::open(path.constData(), O_WRONLY | O_NONBLOCK)); // lets the open go on
+            QFAIL("the load waited for a writer");
+        }
+        const QString message = load.get();
+        QVERIFY2(message.contains(dir_.filePath(name)) && message.contains("not a regular file"),
+            qPrintable(message));
     }
 
     void iconShowsItsLargestEntry_data()
@@ -375,6 +437,58 @@ private Q_SLOTS:
         }
     }
 
+    // Small files that claim huge pictures whose decoding would hold more than the bound:
+    // what the decoder keeps counts, not only the pixels drawn. (Each is refused before the
+    // decoder allocates anything; its data need not decode.)
+    void refusesCostlyDecodes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const auto huge = [](QByteArray jpeg, bool oneComponentFirst) {
+            const int sof = frameHeader(jpeg);
+            patch16be(jpeg, sof + 5, 16384);
+            patch16be(jpeg, sof + 7, 16384);
+            for (int c = 0; c < 3; ++c)
+                jpeg[sof + 10 + 3 * c + 1] = 0x11; // no subsampling
+            if (oneComponentFirst) { // its first scan holds the first component alone
+                const qsizetype sos = jpeg.indexOf("\xff\xda");
+                jpeg = jpeg.left(sos) + QByteArray("\xff\xda\0\x08\x01", 5) + jpeg.mid(sos + 5, 2)
+                    + jpeg.mid(sos + 11);
+            }
+            // Padded with comments past the size below which so many pixels are a bomb.
+            QByteArray comment("\xff\xfe\xff\xff", 4);
+            comment += QByteArray(0xffff - 2, ' ');
+            return jpeg.left(2) + comment + comment + jpeg.mid(2);
+        };
+        QImageWriter writer;
+        QByteArray progressive;
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        writer.setDevice(&buffer);
+        writer.setFormat("jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(quadrants({ 64, 48 })));
+        // libjpeg keeps the whole picture's coefficients: 1.5 GB at 1/8 scale.
+        QTest::newRow("progressive JPEG") << huge(progressive, false);
+        QTest::newRow("sequential JPEG, one component a scan") << huge(readAll(jpeg_), true);
+        // Qt decodes the whole picture, to palette indices; scaling it makes a 32-bit copy.
+        QTest::newRow("RLE8 bitmap")
+            << rle8Bitmap({ 16384, 16384 }, { qRgb(0, 0, 0), qRgb(255, 255, 255) },
+                   QByteArray(70000, '\0') + QByteArray("\0\x01", 2));
+    }
+
+    void refusesCostlyDecodes()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = write(QStringLiteral("costly-%1").arg(QTest::currentDataTag()), bytes);
+        try {
+            Picture::load(path, { 449, 385 });
+            QFAIL("loaded");
+        } catch (const forms::Error& error) {
+            QVERIFY2(error.message().contains("MB, more than the 1024 MB limit"),
+                qPrintable(error.message()));
+        }
+    }
+
     void appliesExifOrientation_data()
     {
         QTest::addColumn<int>("orientation");
@@ -402,7 +516,7 @@ private Q_SLOTS:
         const Picture picture = Picture::load(path, { 449, 385 });
         QCOMPARE(picture.size(), size);
         const QSize fitted = size.scaled(449, 385, Qt::KeepAspectRatio);
-        QVERIFY(showsQuadrants(picture.pixelsFor(fitted), colours));
+        QVERIFY(showsQuadrants(picture.render(fitted), colours));
         const QImage full = picture.full();
         QCOMPARE(full.size(), size);
         QVERIFY(showsQuadrants(full, colours));
@@ -457,7 +571,7 @@ private Q_SLOTS:
         QCOMPARE(picture.size(), QSize(1600, 1200));
         const QList<QColor> upright { red, green, blue, yellow };
         for (const QSize target : { QSize(449, 337), QSize(1200, 900), QSize(449, 385) }) {
-            const QImage pixels = picture.pixelsFor(target);
+            const QImage pixels = picture.render(target);
             QCOMPARE(pixels.size(), target);
             QVERIFY(showsQuadrants(pixels, upright));
         }
@@ -482,20 +596,67 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(path));
         if (!replacement.isEmpty())
             write("going.jpg", replacement);
-        const QImage large = picture.pixelsFor({ 1200, 900 });
+        const QImage large = picture.render({ 1200, 900 });
         QCOMPARE(large.size(), QSize(1200, 900));
         const QImage full = picture.full();
         QCOMPARE(full.size(), QSize(1600, 1200));
         QVERIFY(showsQuadrants(full, { red, green, blue, yellow }));
     }
 
-    void copiesShareOnePicture()
+    // A picture never changes once loaded: rendering keeps nothing in it, so copies in two
+    // controls never evict each other, and any thread may render it.
+    void rendersWithoutChangingThePicture()
     {
-        const Picture first = Picture::load(bigJpeg_, { 449, 385 });
+        const Picture first = Picture::load(bigJpeg_, { 449, 385 }); // decoded at 800x600
         const Picture second = first;
-        // The copy's decoding of the whole picture serves the first, too.
+        QVERIFY(second.sameAs(first));
+        QVERIFY(!Picture::load(bigJpeg_).sameAs(first));
+
+        const quint64 loaded = forms::decodeCount();
+        QCOMPARE(first.render({ 800, 600 }).size(), QSize(800, 600));
+        QCOMPARE(second.render({ 449, 337 }).size(), QSize(449, 337));
+        QCOMPARE(forms::decodeCount(), loaded); // what was decoded covers both
+
+        // Larger than what was decoded: decoded afresh for each render, the picture as it was.
         const QImage full = second.full();
-        QCOMPARE(first.full().constBits(), full.constBits());
+        QCOMPARE(full.size(), QSize(1600, 1200));
+        QCOMPARE(forms::decodeCount(), loaded + 1);
+        QCOMPARE(first.full(), full);
+        QCOMPARE(forms::decodeCount(), loaded + 2);
+
+        std::vector<std::future<QImage>> workers;
+        for (const QSize size : { QSize(1600, 1200), QSize(300, 200), QSize(1200, 900) })
+            workers.push_back(
+                std::async(std::launch::async, [first, size] { return first.render(size); }));
+        QCOMPARE(workers[0].get(), full);
+        QCOMPARE(workers[1].get(), first.render({ 300, 200 }));
+        QCOMPARE(workers[2].get(), first.render({ 1200, 900 }));
+    }
+
+    // A metafile is rendered at the drawn bound when it loads, and afresh at a larger size
+    // later; when the file has gone, what it rendered is scaled.
+    void rendersMetafilesAtTheSizeDrawn()
+    {
+        const QString path = write("disc.wmf", readAll(fixture("metafile/placeable.wmf")));
+        const Picture picture = Picture::load(path, { 50, 50 });
+        QCOMPARE(picture.size(), QSize(109, 109));
+        const auto discInTheMiddle = [](const QImage& image) {
+            const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+            return image.pixel(0, 0) == qRgb(255, 255, 255) && centre.red() > centre.green() + 60
+                && centre.red() > centre.blue() + 60;
+        };
+        const quint64 loaded = forms::decodeCount();
+        QVERIFY(discInTheMiddle(picture.render({ 50, 50 })));
+        QCOMPARE(forms::decodeCount(), loaded);
+        const QImage larger = picture.render({ 300, 120 });
+        QCOMPARE(larger.size(), QSize(300, 120));
+        QVERIFY(discInTheMiddle(larger));
+        QCOMPARE(forms::decodeCount(), loaded + 1);
+
+        QVERIFY(QFile::remove(path));
+        const QImage scaled = picture.render({ 300, 120 });
+        QCOMPARE(scaled.size(), QSize(300, 120));
+        QVERIFY(discInTheMiddle(scaled));
     }
 
     void wrapsPixelsInMemory()
@@ -504,8 +665,8 @@ private Q_SLOTS:
         const Picture picture = Picture::fromImage(banner);
         QCOMPARE(picture.size(), QSize(300, 200));
         QCOMPARE(picture.full(), banner);
-        QCOMPARE(picture.pixelsFor({ 150, 100 }).size(), QSize(150, 100));
-        QCOMPARE(picture.pixelsFor({ 600, 50 }).size(), QSize(600, 50));
+        QCOMPARE(picture.render({ 150, 100 }).size(), QSize(150, 100));
+        QCOMPARE(picture.render({ 600, 50 }).size(), QSize(600, 50));
         QVERIFY(Picture::fromImage(QImage()).isNull());
     }
 
@@ -514,8 +675,50 @@ private Q_SLOTS:
         const Picture none;
         QVERIFY(none.isNull());
         QVERIFY(none.size().isEmpty());
-        QVERIFY(none.pixelsFor({ 10, 10 }).isNull());
+        QVERIFY(none.render({ 10, 10 }).isNull());
         QVERIFY(none.full().isNull());
+    }
+
+    // What a damaged bitmap does not hold is drawn as palette index 0, or black, never as the
+    // memory the decoder left unwritten; an index past the palette is black, never read from
+    // past the colour table. (Valgrind shows the reads these would make.)
+    void damagedBitmapsDrawOnlyWhatIsDefined_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QRgb>>("rows"); // the picture's pixels, row by row from the top
+        const QRgb blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+        // Bottom row: a run of index 5 past the two colours; top row: two white pixels, then
+        // the end of the bitmap, which leaves the rest unwritten.
+        QTest::newRow("RLE8: indices past the palette, pixels left out")
+            << rle8Bitmap({ 4, 2 }, { blue, white }, QByteArray("\x04\x05\0\0\x02\x01\0\x01", 8))
+            << QList<QRgb> { white, white, blue, blue, black, black, black, black };
+        QByteArray cut = readAll(bmp24_);
+        cut.chop(64 * 3 * 47); // the bottom row alone
+        QTest::newRow("24-bit cut short") << cut << QList<QRgb>(64 * 47, black);
+    }
+
+    void damagedBitmapsDrawOnlyWhatIsDefined()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QRgb>, rows);
+        const QString path = write("damaged.bmp", bytes);
+        forms::RasterFile file(path);
+        // Fresh heap memory is filled with a pattern, so that what the decoder leaves
+        // unwritten is not zero by chance.
+        mallopt(M_PERTURB, 0x5a);
+        const auto restore = qScopeGuard([] { mallopt(M_PERTURB, 0); });
+        const QImage decoded = file.decode({});
+        if (decoded.format() == QImage::Format_Indexed8)
+            for (int y = 0; y < decoded.height(); ++y)
+                for (int x = 0; x < decoded.width(); ++x)
+                    QVERIFY(decoded.pixelIndex(x, y) < decoded.colorCount());
+
+        const Picture picture = Picture::load(path);
+        const QImage full = picture.full();
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(full.pixel(i % full.width(), i / full.width()), rows[i]);
+        for (const QSize size : { QSize(449, 385), full.size() / 2 + QSize(1, 1) })
+            QCOMPARE(picture.render(size).size(), size);
     }
 
     // Every format cut short and with flipped bytes: a clear failure or a usable picture.
@@ -561,7 +764,7 @@ private Q_SLOTS:
             const QSize size = picture.size();
             QVERIFY(!size.isEmpty());
             QVERIFY(qint64(size.width()) * size.height() <= forms::maxPicturePixels);
-            QVERIFY(!picture.pixelsFor(size.boundedTo({ 449, 385 })).isNull());
+            QVERIFY(!picture.render(size.boundedTo({ 449, 385 })).isNull());
             QCOMPARE(picture.full().size(), size);
         } catch (const forms::Error&) {
             // A clear failure is the other good outcome.
