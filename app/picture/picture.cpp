@@ -146,6 +146,11 @@ QImage Picture::pixelsFor(QSize target) const
     return d.drawn;
 }
 
+qint64 Picture::memoryBytes() const
+{
+    return d_ ? d_->decoded.sizeInBytes() : 0;
+}
+
 QImage Picture::full() const
 {
     if (!d_)

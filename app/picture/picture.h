@@ -34,6 +34,8 @@ public:
     QImage pixelsFor(QSize target) const;
     // The full-resolution picture (the clipboard, actual size).
     QImage full() const;
+    // The memory its decoded pixels take.
+    qint64 memoryBytes() const;
 
     struct Data;
 
