@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 #include "app/picture/picture.h"
 
@@ -13,6 +14,7 @@ class QScrollBar;
 class Form8;
 
 namespace forms {
+class PicturePreparer;
 class DirListBox;
 class DriveListBox;
 class DropDownList;
@@ -70,6 +72,9 @@ public:
     // ---- Picture display: browse/form1_display.cpp -----------------------------------------
 private:
     void wireDisplay();
+    // Starts decoding the entries around the one shown, nearest first in the direction the
+    // person moves.
+    void prepareNeighbours(QSize drawBound);
 
 public:
     void File1_Click();
@@ -202,4 +207,6 @@ private:
     int refreshRecoveries_ = 0; // folder-refresh recoveries running
     int driveRecoveries_ = 0; // drive-change recoveries running
     QPointer<Form8> form8_;
+    std::unique_ptr<forms::PicturePreparer> preparer_; // pictures decoded ahead
+    int shownIndex_ = -1; // the entry of File1 last shown, for the direction of moving
 };

@@ -9,6 +9,7 @@
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 #include "app/forms/services.h"
+#include "app/picture/picture_preparer.h"
 #include "app/settings/Registry.h"
 #include "browse/Form8.h"
 
@@ -26,6 +27,7 @@ QString setting(const char* name)
 } // namespace
 
 Form1::Form1()
+    : preparer_(std::make_unique<forms::PicturePreparer>())
 {
     createControls();
     createMenus();

@@ -40,24 +40,40 @@ void PicturePreparer::prepare(const QString& path, QSize drawBound)
         entries_.erase(found);
     }
     auto result = QtConcurrent::run(&pool_, [path, drawBound] {
-        Result r;
-        // The stamp before and after the decode: a file that changed meanwhile may have
-        // given a mix of both contents, so nothing of it is kept.
-        const auto before = FileStamp::of(path);
-        if (!before)
-            return r;
         try {
-            Picture picture = Picture::load(path, drawBound);
-            if (FileStamp::of(path) == before) {
-                r.picture = std::move(picture);
-                r.stamp = before;
-            }
+            return decode(path, drawBound);
         } catch (const Error&) {
-            // Not kept: the click loads the file itself and reports the failure.
+            return Result {}; // not kept: the click loads the file itself and reports it
         }
-        return r;
     });
     entries_.push_front({ path, drawBound, std::move(result) });
+}
+
+PicturePreparer::Result PicturePreparer::decode(const QString& path, QSize bound)
+{
+    // The stamp before and after the decode: a file that changed meanwhile may have given a
+    // mix of both contents, so such a picture is not kept.
+    Result r;
+    const auto before = FileStamp::of(path);
+    r.picture = Picture::load(path, bound);
+    if (before && FileStamp::of(path) == before)
+        r.stamp = before;
+    return r;
+}
+
+Picture PicturePreparer::load(const QString& path, QSize drawBound)
+{
+    if (std::optional<Picture> prepared = take(path, drawBound))
+        return *std::move(prepared);
+    trim();
+    Result r = decode(path, drawBound);
+    Picture picture = *r.picture;
+    if (r.stamp) {
+        if (const auto stale = find(path, drawBound); stale != entries_.end())
+            entries_.erase(stale);
+        entries_.push_front({ path, drawBound, QtFuture::makeReadyFuture(std::move(r)) });
+    }
+    return picture;
 }
 
 std::optional<Picture> PicturePreparer::take(const QString& path, QSize drawBound)
@@ -66,7 +82,7 @@ std::optional<Picture> PicturePreparer::take(const QString& path, QSize drawBoun
     if (found == entries_.end() || found->result.isCanceled())
         return std::nullopt;
     const Result r = found->result.result(); // waits for a decode under way
-    if (!r.picture || FileStamp::of(path) != r.stamp) {
+    if (!r.picture || !r.stamp || FileStamp::of(path) != r.stamp) {
         entries_.erase(found);
         return std::nullopt;
     }

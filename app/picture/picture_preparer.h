@@ -34,6 +34,11 @@ public:
     // load reports the failure) or the file changed.
     std::optional<Picture> take(const QString& path, QSize drawBound);
 
+    // The picture of `path` for `drawBound`: the prepared one when the file is unchanged,
+    // otherwise decoded here and now (Picture::load, which throws forms::Error). Either way it
+    // is kept, so showing the same unchanged file again decodes nothing.
+    Picture load(const QString& path, QSize drawBound);
+
     // Drops what is not done yet and not started (a person moved on).
     void cancelPending();
 
@@ -55,6 +60,7 @@ private:
         QFuture<Result> result;
     };
 
+    static Result decode(const QString& path, QSize bound);
     std::list<Entry>::iterator find(const QString& path, QSize bound);
     void trim();
 

@@ -75,9 +75,34 @@ private Q_SLOTS:
         QCOMPARE(w.Label9->text(), QString("20 X 10"));
         w.File1->setFocus();
         QTest::keyClick(w.File1, Qt::Key_Down);
-        QCOMPARE(w.Label9->text(), QString("30 X 40"));
+        QTRY_COMPARE(w.Label9->text(), QString("30 X 40"));
         QTest::keyClick(w.File1, Qt::Key_Home);
-        QCOMPARE(w.Label9->text(), QString("20 X 10"));
+        QTRY_COMPARE(w.Label9->text(), QString("20 X 10"));
+    }
+
+    // Presses that arrive before their click has run fold into one click, on the entry
+    // reached last: the list never lags behind the keys.
+    void waitingKeyPressesFoldIntoOneClick()
+    {
+        WindowTest t;
+        for (const char* name : { "a.bmp", "b.bmp", "c.bmp", "d.bmp" })
+            t.writePicture(name, { 20, 10 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        int clicks = 0;
+        const auto click = w.File1->onClick;
+        w.File1->onClick = [&] {
+            ++clicks;
+            click();
+        };
+        w.File1->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w.File1, Qt::Key_Down);
+        QCOMPARE(clicks, 0);
+        QTRY_COMPARE(w.Label3->text(), t.work.filePath("d.bmp"));
+        QCOMPARE(clicks, 1);
+        QCOMPARE(w.File1->fileName(), QString("d.bmp"));
     }
 
     void smallFileShowsBytes()
