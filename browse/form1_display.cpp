@@ -30,7 +30,12 @@ void Form1::prepareNeighbours(QSize drawBound)
     if (drawBound.isEmpty())
         return;
     preparer_->cancelPending();
-    for (const int offset : { step, 2 * step, -step, -2 * step }) {
+    // Ahead as far as the workers decode while a held key moves on, and two back.
+    QList<int> offsets;
+    for (int ahead = 1; ahead <= preparer_->workers() + 1; ++ahead)
+        offsets << ahead * step;
+    offsets << -step << -2 * step;
+    for (const int offset : offsets) {
         const int index = shown + offset;
         if (index >= 0 && index < File1->count())
             preparer_->prepare(joinPath(File1->path(), File1->entry(index)), drawBound);

@@ -27,6 +27,8 @@ public:
     static Picture load(const QString& path, QSize drawBound = {});
 
     bool isNull() const { return !d_; }
+    // Whether both are the same loaded picture (copies of one load), not just alike.
+    bool sameAs(const Picture& other) const { return d_ == other.d_; }
     // Natural size in pixels (the upright size for a rotated JPEG).
     QSize size() const;
     // Pixels for drawing at `target`: at least that large where the source allows, never

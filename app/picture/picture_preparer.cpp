@@ -2,13 +2,20 @@
 
 #include "app/forms/error.h"
 
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace forms {
 
 qint64 pictureBytes(const Picture& picture)
 {
     return picture.memoryBytes();
+}
+
+int PicturePreparer::defaultWorkers()
+{
+    return std::clamp(QThread::idealThreadCount() - 1, 2, 6);
 }
 
 PicturePreparer::PicturePreparer(qint64 budgetBytes, int workers)
@@ -92,12 +99,13 @@ std::optional<Picture> PicturePreparer::take(const QString& path, QSize drawBoun
 
 void PicturePreparer::cancelPending()
 {
+    // A decode under way runs to its end and is kept; one still waiting is dropped.
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->result.isFinished()) {
+        if (it->result.isStarted()) {
             ++it;
             continue;
         }
-        it->result.cancel(); // takes effect only for a decode not started yet
+        it->result.cancel();
         it = entries_.erase(it);
     }
 }

@@ -20,7 +20,9 @@ namespace forms {
 class PicturePreparer
 {
 public:
-    explicit PicturePreparer(qint64 budgetBytes = 64LL << 20, int workers = 2);
+    // By default one worker a core, leaving one to the user-interface thread: at least two,
+    // at most six.
+    explicit PicturePreparer(qint64 budgetBytes = 64LL << 20, int workers = defaultWorkers());
     ~PicturePreparer(); // waits for the workers
     PicturePreparer(const PicturePreparer&) = delete;
     PicturePreparer& operator=(const PicturePreparer&) = delete;
@@ -39,13 +41,15 @@ public:
     // is kept, so showing the same unchanged file again decodes nothing.
     Picture load(const QString& path, QSize drawBound);
 
-    // Drops what is not done yet and not started (a person moved on).
+    // Drops the decodes that have not started yet (a person moved on).
     void cancelPending();
 
     // Waits until every decode asked for has ended.
     void waitForDone();
 
     qint64 bytesHeld() const;
+    int workers() const { return pool_.maxThreadCount(); }
+    static int defaultWorkers();
 
 private:
     struct Result

@@ -105,6 +105,29 @@ private Q_SLOTS:
         QCOMPARE(w.File1->fileName(), QString("d.bmp"));
     }
 
+    // The neighbours of a shown picture are prepared ahead; one replaced meanwhile shows what
+    // the file holds now. Clicking the unchanged picture again keeps it.
+    void replacedNeighbourShowsTheNewPicture()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 20, 10 });
+        t.writePicture("b.bmp", { 30, 40 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        const forms::Picture shown = w.Image1->picture();
+        QTest::qWait(200); // b.bmp prepared meanwhile
+        t.writePicture("b.tmp", { 50, 60 }, "BMP");
+        QVERIFY(QFile::remove(t.work.filePath("b.bmp")));
+        QVERIFY(QFile::rename(t.work.filePath("b.tmp"), t.work.filePath("b.bmp")));
+        clickEntry(w.File1, "b.bmp");
+        QCOMPARE(w.Label9->text(), QString("50 X 60"));
+        QCOMPARE(w.Image1->picture().size(), QSize(50, 60));
+        clickEntry(w.File1, "a.bmp");
+        clickEntry(w.File1, "a.bmp");
+        QVERIFY(w.Image1->picture().sameAs(shown));
+    }
+
     void smallFileShowsBytes()
     {
         WindowTest t;
