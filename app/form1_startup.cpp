@@ -5,15 +5,19 @@
 #include "app/forms/drive_list.h"
 #include "app/forms/drop_down.h"
 #include "app/forms/error.h"
+#include "app/forms/event_guard.h"
 #include "app/forms/file_list.h"
+#include "app/forms/folder_reader.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 #include "app/forms/services.h"
 #include "app/picture/picture_preparer.h"
 #include "app/settings/Registry.h"
+#include "app/startup_trap.h"
 #include "browse/Form8.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 
@@ -29,10 +33,15 @@ QString setting(const char* name)
 Form1::Form1()
     : preparer_(std::make_unique<forms::PicturePreparer>())
 {
+    // A working folder that is gone or cannot be listed (the program was started in a folder
+    // removed since): the browser starts at the home folder.
+    if (!forms::canList(QDir::currentPath()))
+        QDir::setCurrent(QDir::homePath());
     createControls();
     createMenus();
     wireHandlers();
-    Form_Load();
+    // No failure of start-up ends the program: one that no trap took is reported.
+    forms::runEvent([this] { Form_Load(); });
     loaded_ = true;
 }
 
@@ -57,8 +66,11 @@ void Form1::Form_Load()
         return;
     }
 
-    // 3. The filter starts at the full picture pattern.
-    Combo1->setText("ALL Readable Format");
+    // 3. The filter starts at the full picture pattern. A folder that cannot be listed fails
+    // here; the folder refresh below recovers from that.
+    try {
+        Combo1->setText("ALL Readable Format");
+    } catch (const forms::Error&) { }
 
     // 5 to 12, which the start-up trap runs again after a failure.
     const auto remainingSteps = [this] {
@@ -83,24 +95,17 @@ void Form1::Form_Load()
         remainingSteps();
         return;
     }
-    try {
-        try {
+    const auto uncovered = runStartupTrap(
+        [&] {
             goto1->setEnabled(true);
             Dir1->setPath(autoJump);
-        } catch (const forms::Error&) {
-            // The stored folder is gone or its drive is not ready: on to drive C:.
-        }
-        Drive1->setDrive("C:");
-        remainingSteps();
-    } catch (const forms::Error&) {
-        // The trap covers one failure; a second one is reported and start-up ends there.
-        try {
+        },
+        [&] {
             Drive1->setDrive("C:");
             remainingSteps();
-        } catch (const forms::Error& again) {
-            forms::MsgBox(again.message(), forms::MsgIcon::Critical);
-        }
-    }
+        });
+    if (uncovered)
+        forms::MsgBox(uncovered->message(), forms::MsgIcon::Critical);
 }
 
 void Form1::exitmenu_Click()

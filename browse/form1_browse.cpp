@@ -9,12 +9,15 @@
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
 #include "app/forms/messages.h"
+#include "app/forms/native_name.h"
 #include "app/forms/services.h"
 #include "app/settings/Registry.h"
 #include "browse/filter.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
+#include <functional>
 
 void Form1::wireBrowse()
 {
@@ -63,7 +66,7 @@ void Form1::Dir1_Change()
         File2->setPath(Dir1->path());
         Image1->setPicture(Picture2);
         Form_Resize();
-        setWindowTitle("Lumora Viewer 99  - " + Dir1->path());
+        setWindowTitle("Lumora Viewer 99  - " + forms::displayName(Dir1->path()));
         Label7->setText("");
         Label8->setText("");
         Label9->setText("");
@@ -73,14 +76,35 @@ void Form1::Dir1_Change()
         if (refreshRecoveries_ > 0)
             throw;
         const RecoveryMark mark(refreshRecoveries_);
-        try {
-            Drive1_Change();
-            Dir1->openDrive(Drive1->drive());
-            Dir1_Change();
-            Combo1_Change();
-        } catch (const forms::Error&) {
-            // Failed twice: the browser stays where it is.
+        // Opens a folder, refreshes and applies the filter again; false when the folder
+        // cannot be listed either (the refresh inside passes its failure up to here).
+        const auto reopen = [this](const std::function<void()>& open) {
+            try {
+                open();
+                Dir1_Change();
+                Combo1_Change();
+                return true;
+            } catch (const forms::Error&) {
+                return false;
+            }
+        };
+        if (reopen([this] {
+                Drive1_Change();
+                Dir1->openDrive(Drive1->drive());
+            }))
+            return;
+        // The drive's working folder is often the folder that just failed: then the drive's
+        // mount point, then the home folder. The path goes first, so that the refresh makes
+        // it the working folder of its drive before the drive list moves there.
+        const QString mountPoint = forms::services().drives().driveOf(Drive1->drive()).mountPoint;
+        for (const QString& folder : { mountPoint, QDir::homePath() }) {
+            if (reopen([this, &folder] {
+                    Dir1->setPath(folder);
+                    Drive1->setDrive(folder);
+                }))
+                return;
         }
+        // Nothing can be listed: the browser stays as it is.
     }
 }
 
@@ -120,11 +144,14 @@ void Form1::Combo1_Change()
     } catch (const forms::Error&) {
         forms::MsgBox("This action is not allowed in this application!", forms::MsgIcon::Critical,
             "Lumora Viewer -Error");
+        // The full pattern can fail on the same folder; the refresh runs either way.
         try {
             Combo1->setText(Label1->text());
+        } catch (const forms::Error&) { }
+        try {
             Dir1_Change();
         } catch (const forms::Error&) {
-            // The full pattern failed as well: the lists stay as they are.
+            // Only inside a folder recovery, which goes on with its next folder.
         }
     }
 }

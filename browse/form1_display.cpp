@@ -9,6 +9,7 @@
 #include "app/forms/files.h"
 #include "app/forms/image_control.h"
 #include "app/forms/messages.h"
+#include "app/forms/native_name.h"
 #include "app/paths.h"
 #include "app/picture/picture_preparer.h"
 #include "browse/info_text.h"
@@ -67,14 +68,18 @@ void Form1::File1_Click()
         else
             Form_Resize();
         Label8->setText(forms::dateToText(forms::fileDateTime(p)));
-        setWindowTitle("Lumora Viewer 99  - " + p);
+        setWindowTitle("Lumora Viewer 99  - " + forms::displayName(p));
         Label3->setText(p);
         prepareNeighbours(drawn);
     } catch (const forms::Error&) {
         forms::MsgBox(
             "This File Type is not supported yet in this version or the file is not accessible!",
             forms::MsgIcon::None, "Lumora Viewer");
-        Combo1->setText(Label1->text());
+        // The filter's own refresh fails when the folder can no longer be listed; the refresh
+        // below recovers from that.
+        try {
+            Combo1->setText(Label1->text());
+        } catch (const forms::Error&) { }
         Dir1_Change();
     }
 }

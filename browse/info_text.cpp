@@ -4,7 +4,7 @@
 
 QString sizeText(qint32 length)
 {
-    const qint16 kilobytes = forms::toInt16(length / 1024.0);
+    const qint32 kilobytes = forms::toInt32(length / 1024.0);
     const QString text = QString::number(kilobytes) + "KB";
     return text == "0KB" ? QString::number(length) + "bytes" : text;
 }

@@ -11,7 +11,8 @@ DropDownList::DropDownList(QWidget* parent)
     : QComboBox(parent)
 {
     setEditable(false);
-    connect(this, &QComboBox::activated, this, [this](int) { runEvent(onClick); });
+    // The user choosing another entry; choosing the one shown changes nothing.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int) { runEvent(onClick); });
 }
 
 void DropDownList::setText(const QString& text)

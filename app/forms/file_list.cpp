@@ -3,6 +3,7 @@
 #include "app/forms/error.h"
 #include "app/forms/event_guard.h"
 #include "app/forms/name_match.h"
+#include "app/forms/native_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader)
 void FileListBox::read(const QString& folder, const QString& pattern)
 {
     names_ = listFiles(*reader_, folder, pattern, naturalOrder_);
-    model_.setStringList(names_);
+    showNames();
     clearSelection();
     setCurrentIndex({});
 }
@@ -78,8 +79,18 @@ void FileListBox::refresh()
     } catch (const Error&) {
         // A folder that has vanished lists nothing; assigning a path is what fails.
         names_.clear();
-        model_.setStringList(names_);
+        showNames();
     }
+}
+
+void FileListBox::showNames()
+{
+    // A name that is not valid UTF-8 shows its stray bytes as replacement characters; the
+    // entry keeps the real name.
+    QStringList shown = names_;
+    for (QString& name : shown)
+        name = displayName(name);
+    model_.setStringList(shown);
 }
 
 void FileListBox::setNaturalOrder(bool on)
@@ -92,7 +103,7 @@ void FileListBox::setNaturalOrder(bool on)
         naturalSort(names_);
     else
         std::sort(names_.begin(), names_.end());
-    model_.setStringList(names_);
+    showNames();
     if (!chosen.isEmpty())
         setCurrentIndex(model_.index(static_cast<int>(names_.indexOf(chosen))));
 }
@@ -127,6 +138,17 @@ void FileListBox::setSelected(int index, bool on)
         model_.index(index), on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
+QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(
+    const QModelIndex& index, const QEvent* event) const
+{
+    const auto command = QListView::selectionCommand(index, event);
+    // A list of one selection keeps it: Ctrl with a click or the space bar does not take
+    // the chosen entry away.
+    if (selectionMode() == SingleSelection && command.testFlag(QItemSelectionModel::Deselect))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
 void FileListBox::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex before = currentIndex();
@@ -150,17 +172,14 @@ void FileListBox::keyPressEvent(QKeyEvent* event)
 void FileListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    // The release that ends a double click is no click of its own.
-    if (std::exchange(inDoubleClick_, false))
-        return;
-    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+    if (clicks_.isClick(*event, indexAt(event->position().toPoint()).isValid()))
         runEvent(onClick);
 }
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QListView::mouseDoubleClickEvent(event);
-    inDoubleClick_ = true;
+    clicks_.doubleClicked();
     if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
         runEvent(onDblClick);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/forms/click_rule.h"
 #include "app/forms/folder_reader.h"
 #include "app/forms/guarded_value.h"
 
@@ -30,7 +31,8 @@ public:
     // Reads the folder again; one that can no longer be listed lists nothing.
     void refresh();
 
-    // The selected entry's name ("" when none) and its index (-1 when none).
+    // The selected entry's name ("" when none) and its index (-1 when none). Names are the
+    // folder's own bytes (native_name.h); the list shows them through displayName().
     QString fileName() const;
     int listIndex() const;
     int count() const { return static_cast<int>(names_.size()); }
@@ -51,16 +53,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event) const override;
 
 private:
     void read(const QString& folder, const QString& pattern);
+    void showNames();
 
     GuardedValue<QString> path_;
     GuardedValue<QString> pattern_ { QStringLiteral("*.*") };
     QStringList names_;
     QStringListModel model_;
     std::shared_ptr<FolderReader> reader_;
-    bool inDoubleClick_ = false;
+    ClickRule clicks_;
     bool keyClickPending_ = false; // a click for a selection moved by key is on its way
     bool naturalOrder_ = false;
 };

@@ -2,9 +2,11 @@
 
 #include "app/forms/error.h"
 #include "app/forms/name_match.h"
+#include "app/forms/native_name.h"
 
-#include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 
@@ -17,15 +19,31 @@ bool sameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Why a folder cannot be listed: "Path not found" only for one that is not there.
+Error listingFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return Error("Path not found");
+    case EACCES:
+    case EPERM:
+        return Error("Permission denied");
+    default:
+        return Error(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
 } // namespace
 
 FolderEntries readFolderEntries(const QString& folder)
 {
-    // readdir tells most entries' type without a stat of their own.
-    const QByteArray encoded = QFile::encodeName(folder);
+    // readdir tells most entries' type without a stat of their own. Names are kept as the
+    // bytes the folder gave, so each one names its file again.
+    const QByteArray encoded = nativePath(folder);
     DIR* dir = ::opendir(encoded.constData());
     if (!dir)
-        throw Error("Path not found");
+        throw listingFailure(errno);
     FolderEntries entries;
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
@@ -41,12 +59,21 @@ FolderEntries readFolderEntries(const QString& folder)
                                                   : DT_UNKNOWN;
         }
         if (type == DT_REG)
-            entries.files.append(QFile::decodeName(entry->d_name));
+            entries.files.append(nameFromNative(entry->d_name));
         else if (type == DT_DIR)
-            entries.folders.append(QFile::decodeName(entry->d_name));
+            entries.folders.append(nameFromNative(entry->d_name));
     }
     ::closedir(dir);
     return entries;
+}
+
+bool canList(const QString& folder)
+{
+    DIR* dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
 }
 
 bool FolderReader::Stamp::operator==(const Stamp& o) const
@@ -57,10 +84,11 @@ bool FolderReader::Stamp::operator==(const Stamp& o) const
 
 void FolderReader::read(const QString& folder)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
     struct stat info
     { };
-    if (::stat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(nativePath(folder).constData(), &info) != 0)
+        throw listingFailure(errno);
+    if (!S_ISDIR(info.st_mode))
         throw Error("Path not found");
     const Stamp stamp { info.st_dev, info.st_ino, info.st_mtim, info.st_ctim };
     // A folder changed in the last two seconds may change again within the same tick of a

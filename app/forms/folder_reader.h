@@ -14,8 +14,11 @@ struct FolderEntries
 };
 // Throws forms::Error when the folder cannot be listed.
 FolderEntries readFolderEntries(const QString& folder);
+// Whether the folder can be listed now (it exists, is a folder and may be read).
+bool canList(const QString& folder);
 
 // Reads the names of a folder's regular files and sub-folders (hidden ones left out), sorted.
+// A name is the bytes the folder gave, carried as native_name.h describes.
 // The lists of one window share a reader, so a folder that has not changed since it was last
 // read is not read again: one refresh of the lists showing a folder of 100,000 files reads it
 // once.

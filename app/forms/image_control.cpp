@@ -72,10 +72,23 @@ void ImageControl::paintEvent(QPaintEvent* event)
     }
 }
 
+// The mouse events on the picture are its own: the pane beneath it gets none of them, so one
+// click runs one handler.
+void ImageControl::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void ImageControl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    clicks_.doubleClicked();
+    event->accept();
+}
+
 void ImageControl::mouseReleaseEvent(QMouseEvent* event)
 {
-    QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    event->accept();
+    if (clicks_.isClick(*event, rect().contains(event->position().toPoint())))
         runEvent(onClick);
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/forms/click_rule.h"
 #include "app/picture/picture.h"
 
 namespace forms {
@@ -42,9 +43,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    ClickRule clicks_;
     Picture picture_;
     bool stretch_ = false;
     bool border_ = false;

@@ -19,10 +19,21 @@ void PictureBox::resizeEvent(QResizeEvent* event)
     inner_->setGeometry(contentsRect());
 }
 
+void PictureBox::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    clicks_.doubleClicked();
+    event->accept();
+}
+
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
+    event->accept();
+    if (clicks_.isClick(*event, rect().contains(event->position().toPoint())))
         runEvent(onClick);
 }
 

@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <functional>
 
+#include "app/forms/click_rule.h"
+
 namespace forms {
 
 // The picture box: a bordered pane whose inner area, measured in pixels, holds image
@@ -21,9 +23,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    ClickRule clicks_;
     QWidget* inner_;
 };
 

@@ -6,6 +6,8 @@
 #include "app/forms/program.h"
 #include "app/forms/screen.h"
 
+#include <utility>
+
 namespace forms {
 
 ServiceRegistry::ServiceRegistry()
@@ -18,21 +20,46 @@ ServiceRegistry::ServiceRegistry()
 
 ServiceRegistry::~ServiceRegistry() = default;
 
+std::unique_ptr<MessageService> ServiceRegistry::exchange(std::unique_ptr<MessageService> s)
+{
+    return std::exchange(messages_, std::move(s));
+}
+std::unique_ptr<ProgramService> ServiceRegistry::exchange(std::unique_ptr<ProgramService> s)
+{
+    return std::exchange(program_, std::move(s));
+}
+std::unique_ptr<DriveTable> ServiceRegistry::exchange(std::unique_ptr<DriveTable> s)
+{
+    return std::exchange(drives_, std::move(s));
+}
+std::unique_ptr<ScreenService> ServiceRegistry::exchange(std::unique_ptr<ScreenService> s)
+{
+    return std::exchange(screen_, std::move(s));
+}
+std::unique_ptr<ClipboardService> ServiceRegistry::exchange(std::unique_ptr<ClipboardService> s)
+{
+    return std::exchange(clipboard_, std::move(s));
+}
+
 void ServiceRegistry::setMessages(std::unique_ptr<MessageService> s)
 {
-    messages_ = std::move(s);
+    exchange(std::move(s));
 }
 void ServiceRegistry::setProgram(std::unique_ptr<ProgramService> s)
 {
-    program_ = std::move(s);
+    exchange(std::move(s));
 }
 void ServiceRegistry::setDrives(std::unique_ptr<DriveTable> s)
 {
-    drives_ = std::move(s);
+    exchange(std::move(s));
 }
 void ServiceRegistry::setScreen(std::unique_ptr<ScreenService> s)
 {
-    screen_ = std::move(s);
+    exchange(std::move(s));
+}
+void ServiceRegistry::setClipboard(std::unique_ptr<ClipboardService> s)
+{
+    exchange(std::move(s));
 }
 
 ServiceRegistry& services()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 namespace forms {
 
@@ -12,7 +13,7 @@ class ClipboardService;
 
 // The platform services of the running program, one Linux implementation each. This is the
 // program's only global state; tests put their own services in place of those that would
-// block or reach outside.
+// block or reach outside, each for the length of a ScopedService.
 class ServiceRegistry
 {
 public:
@@ -25,11 +26,19 @@ public:
     ScreenService& screen() { return *screen_; }
     ClipboardService& clipboard() { return *clipboard_; }
 
+    // For the rest of the run (a benchmark's own services).
     void setMessages(std::unique_ptr<MessageService> s);
     void setProgram(std::unique_ptr<ProgramService> s);
     void setDrives(std::unique_ptr<DriveTable> s);
     void setScreen(std::unique_ptr<ScreenService> s);
     void setClipboard(std::unique_ptr<ClipboardService> s);
+
+    // Each puts its service in place and gives back the one it replaced.
+    std::unique_ptr<MessageService> exchange(std::unique_ptr<MessageService> s);
+    std::unique_ptr<ProgramService> exchange(std::unique_ptr<ProgramService> s);
+    std::unique_ptr<DriveTable> exchange(std::unique_ptr<DriveTable> s);
+    std::unique_ptr<ScreenService> exchange(std::unique_ptr<ScreenService> s);
+    std::unique_ptr<ClipboardService> exchange(std::unique_ptr<ClipboardService> s);
 
 private:
     std::unique_ptr<MessageService> messages_;
@@ -40,5 +49,21 @@ private:
 };
 
 ServiceRegistry& services();
+
+// Puts a service in place of the one of its kind for as long as it lives, then puts back the
+// one that was there, so nothing installed for a test outlives it.
+template <typename Service> class ScopedService
+{
+public:
+    explicit ScopedService(std::unique_ptr<Service> service)
+        : previous_(services().exchange(std::move(service)))
+    { }
+    ~ScopedService() { services().exchange(std::move(previous_)); }
+    ScopedService(const ScopedService&) = delete;
+    ScopedService& operator=(const ScopedService&) = delete;
+
+private:
+    std::unique_ptr<Service> previous_;
+};
 
 } // namespace forms

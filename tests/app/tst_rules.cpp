@@ -1,6 +1,8 @@
 // The rules that need no window: conversions, fitting, name matching and order, mount table.
 #include <QLocale>
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 #include "app/fit.h"
 #include "app/forms/conversions.h"
@@ -42,6 +44,16 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt16(1e300));
     }
 
+    void toInt32()
+    {
+        QCOMPARE(forms::toInt32(32767.5), 32768);
+        QCOMPARE(forms::toInt32(39062.5), 39062);
+        QCOMPARE(forms::toInt32(39063.5), 39064);
+        QCOMPARE(forms::toInt32(-2147483648.4), std::numeric_limits<qint32>::min());
+        QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt32(2147483647.5));
+        QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt32(std::nan("")));
+    }
+
     void singleToText_data()
     {
         QTest::addColumn<float>("value");
@@ -50,8 +62,29 @@ private Q_SLOTS:
         QTest::newRow("half") << 224.5f << "224.5";
         QTest::newRow("quarter") << 336.75f << "336.75";
         QTest::newRow("seven digits") << 192.5f / 3.0f << "64.16666";
-        QTest::newRow("large whole, no grouping") << 12345678.0f << "12345678";
+        QTest::newRow("rounded to seven digits") << 3.14159265f << "3.141593";
+        QTest::newRow("a tie goes away from zero") << 654322.25f << "654322.3";
         QTest::newRow("zero") << 0.0f << "0";
+        QTest::newRow("negative zero") << -0.0f << "0";
+        QTest::newRow("negative") << -1.5f << "-1.5";
+        QTest::newRow("largest written out") << 9999999.0f << "9999999";
+        // Seven digits before the point are the most written out; beyond, an exponent.
+        QTest::newRow("1E+07") << 1e7f << "1E+07";
+        QTest::newRow("12345678") << 12345678.0f << "1.234568E+07";
+        QTest::newRow("123456789") << 123456789.0f << "1.234568E+08";
+        QTest::newRow("a tie with an exponent") << 12345665.0f << "1.234567E+07";
+        QTest::newRow("rounds up to the next power") << 99999999.0f << "1E+08";
+        QTest::newRow("1.234E+16") << 1.234e16f << "1.234E+16";
+        QTest::newRow("largest single") << std::numeric_limits<float>::max() << "3.402823E+38";
+        // Below one, the same seven digit places after the point.
+        QTest::newRow("0.05") << 0.05f << "0.05";
+        QTest::newRow("0.000005") << 0.000005f << "0.000005";
+        QTest::newRow("0.0000001") << 1e-7f << "0.0000001";
+        QTest::newRow("1.5E-07") << 1.5e-7f << "1.5E-07";
+        QTest::newRow("a third") << 1.0f / 3.0f << "0.3333333";
+        QTest::newRow("a thirtieth") << 1.0f / 30.0f << "3.333334E-02";
+        QTest::newRow("smallest single")
+            << std::numeric_limits<float>::denorm_min() << "1.401298E-45";
     }
     void singleToText()
     {
@@ -63,19 +96,38 @@ private Q_SLOTS:
     void singleToTextUsesLocaleSeparator()
     {
         QLocale::setDefault(QLocale(QLocale::German));
-        const QString text = forms::singleToText(224.5f);
+        const QString texts = forms::singleToText(224.5f) + ' ' + forms::singleToText(1.5e8f);
         QLocale::setDefault(QLocale::c());
-        QCOMPARE(text, QString("224,5"));
+        QCOMPARE(texts, QString("224,5 1,5E+08"));
     }
 
+    void dateText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("expected");
+        const QTime afternoon(15, 4, 5);
+        // The zone stands last, first, in parentheses, or after quoted text in these locales.
+        QTest::newRow("C") << "C" << afternoon << "9 Mar 2024 15:04:05";
+        QTest::newRow("en_US") << "en_US" << afternoon << "3/9/24 3:04:05 PM";
+        QTest::newRow("de_DE") << "de_DE" << afternoon << "09.03.24 15:04:05";
+        QTest::newRow("zh_CN") << "zh_CN" << afternoon << "2024/3/9 15:04:05";
+        QTest::newRow("es_ES") << "es_ES" << afternoon << "9/3/24 15:04:05";
+        QTest::newRow("bg_BG") << "bg_BG" << afternoon
+                               << QString::fromUtf8("9.03.24 г. 15:04:05 ч.");
+        QTest::newRow("one second past midnight") << "C" << QTime(0, 0, 1) << "9 Mar 2024 00:00:01";
+        QTest::newRow("midnight: the date alone") << "C" << QTime(0, 0) << "9 Mar 2024";
+        QTest::newRow("midnight, en_US") << "en_US" << QTime(0, 0) << "3/9/24";
+    }
     void dateText()
     {
-        const QDate day(2024, 3, 9);
-        const QString midnight = forms::dateToText(QDateTime(day, QTime(0, 0)));
-        QCOMPARE(midnight, QLocale().toString(day, QLocale::ShortFormat));
-        const QString afternoon = forms::dateToText(QDateTime(day, QTime(15, 4, 5)));
-        QVERIFY(afternoon.startsWith(midnight + ' '));
-        QVERIFY(afternoon.contains("15:04:05"));
+        QFETCH(QString, locale);
+        QFETCH(QTime, time);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(locale));
+        const QString text = forms::dateToText(QDateTime(QDate(2024, 3, 9), time));
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(text, expected);
     }
 
     void autoFit_data()
@@ -89,6 +141,9 @@ private Q_SLOTS:
         QTest::newRow("wider than box, not than pane")
             << QSizeF(451, 200) << QSizeF(451, 200) << false;
         QTest::newRow("small") << QSizeF(100, 100) << QSizeF(100, 100) << false;
+        QTest::newRow("as large as the pane") << QSizeF(453, 389) << QSizeF(453, 389) << false;
+        QTest::newRow("one wider than the pane") << QSizeF(454, 227) << QSizeF(449, 224.5) << true;
+        QTest::newRow("one taller than the pane") << QSizeF(78, 390) << QSizeF(77, 385) << true;
         // Shrunk by width to 449 x 449, still taller than the pane: by height as well.
         QTest::newRow("both") << QSizeF(1000, 1000) << QSizeF(385, 385) << true;
     }

@@ -1,16 +1,20 @@
-// Start-up of the main window on a real hive file and real folders, and its menu bar.
+// Start-up of the main window on a real hive file and real folders, its trap, and its menu
+// bar.
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
+#include <unistd.h>
 
 #include "app/Form1.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drop_down.h"
+#include "app/forms/error.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
+#include "app/startup_trap.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -99,6 +103,82 @@ private Q_SLOTS:
         QVERIFY(w.goto1->isEnabled());
         QCOMPARE(w.Dir1->path(), exists ? folder : t.work.path());
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + w.Dir1->path());
+    }
+
+    void workingFolderThatCannotBeListed_data()
+    {
+        QTest::addColumn<bool>("byPermission"); // else the folder is removed
+        QTest::addColumn<bool>("defaultFolder"); // a stored default folder that is gone
+        QTest::addColumn<bool>("homeGone");
+        QTest::newRow("removed") << false << false << false;
+        QTest::newRow("removed, default folder gone") << false << true << false;
+        QTest::newRow("removed, and the home folder too") << false << false << true;
+        QTest::newRow("unreadable") << true << false << false;
+    }
+    void workingFolderThatCannotBeListed()
+    {
+        // As after "mkdir x; cd x; rmdir ../x": the window opens at the home folder, or at
+        // the root when that is gone as well.
+        QFETCH(bool, byPermission);
+        QFETCH(bool, defaultFolder);
+        QFETCH(bool, homeGone);
+        if (byPermission && ::geteuid() == 0)
+            QSKIP("root lists a folder whatever its mode");
+        WindowTest t;
+        const QString folder = t.work.filePath("x");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QDir::setCurrent(folder));
+        if (byPermission)
+            QVERIFY(QFile::setPermissions(folder, QFile::ExeOwner | QFile::WriteOwner));
+        else
+            QVERIFY(QDir().rmdir(folder));
+        if (defaultFolder)
+            t.setSetting("AutoJump", t.work.filePath("gone"));
+        const QString home = homeGone ? QStringLiteral("/") : t.home.path();
+        if (homeGone)
+            QVERIFY(QDir(t.home.path()).removeRecursively());
+        else
+            QVERIFY(QFile::rename(t.writePicture("a.bmp", { 10, 10 }), home + "/a.bmp"));
+
+        Form1& w = t.start();
+        QCOMPARE(t.ends, 0);
+        QVERIFY(t.messages.isEmpty());
+        QCOMPARE(w.Dir1->path(), home);
+        QCOMPARE(w.File1->path(), home);
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + home);
+        QCOMPARE(QDir::currentPath(), home);
+        if (!homeGone)
+            QCOMPARE(w.File1->count(), 1);
+        QCOMPARE(w.goto1->isEnabled(), defaultFolder);
+    }
+
+    void startupTrapTakesOneFailure_data()
+    {
+        // Which calls fail: "J" the jump, "1", "2", "3" the runs of the later steps.
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("nothing fails") << "" << 1 << false;
+        QTest::newRow("the jump fails") << "J" << 1 << false;
+        QTest::newRow("the first run fails") << "1" << 2 << false;
+        QTest::newRow("the jump, then the run") << "J1" << 1 << true;
+        QTest::newRow("both runs") << "12" << 2 << true;
+        QTest::newRow("everything") << "J123" << 1 << true;
+    }
+    void startupTrapTakesOneFailure()
+    {
+        QFETCH(QString, failing);
+        QFETCH(int, runs);
+        QFETCH(bool, reported);
+        int ran = 0;
+        const auto failIf = [&](QChar call) {
+            if (failing.contains(call))
+                throw forms::Error("Path not found");
+        };
+        const auto uncovered
+            = runStartupTrap([&] { failIf('J'); }, [&] { failIf(QChar('0' + ++ran)); });
+        QCOMPARE(ran, runs);
+        QCOMPARE(uncovered.has_value(), reported);
     }
 
     void speedSetting_data()

@@ -4,13 +4,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <unistd.h>
 
 #include "app/Form1.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
 #include "app/forms/drop_down.h"
 #include "app/forms/file_list.h"
+#include "app/forms/folder_reader.h"
 #include "app/forms/image_control.h"
+#include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -160,6 +163,37 @@ private Q_SLOTS:
         QCOMPARE(w.Drive1->drive(), QString("/"));
     }
 
+    // The drive of the folder shown goes away, and drive C: is not ready either: the recovery
+    // reports each failed drive and stops, where it would otherwise swing between the two.
+    void driveRecoveryStops()
+    {
+        WindowTest t;
+        QTemporaryDir stick("/media/lumora-test-XXXXXX");
+        if (!stick.isValid())
+            QSKIP("no folder can be made under /media to stand for a removable drive");
+        const QString other = stick.path() + "-c"; // a drive that is never there
+        writeFile(t.home.path() + "/mounts",
+            ("/dev/lumora-test1 " + stick.path() + " vfat rw 0 0\n/dev/lumora-test2 " + other
+                + " ext4 rw 0 0\n")
+                .toUtf8());
+        t.useMountTable(t.home.path() + "/mounts");
+        QVERIFY(QDir().mkpath(stick.filePath("photos")));
+        Form1& w = t.start();
+        w.Drive1->setDrive(stick.path());
+        w.Dir1->setPath(stick.filePath("photos"));
+        QCOMPARE(w.Drive1->drive(), stick.path());
+        qputenv("HOME", (other + "/user").toUtf8()); // drive C: is the drive not there
+        QVERIFY(stick.remove());
+        t.messages.clear();
+        w.refresh1_Click();
+        QStringList shown;
+        for (const ShownMessage& m : t.messages)
+            shown << m.text;
+        const QString notReady = "Device is not accessible or ready";
+        QCOMPARE(shown, QStringList({ notReady, notReady, notReady }));
+        QCOMPARE(t.ends, 0);
+    }
+
     void vanishedFolderRecovers()
     {
         WindowTest t;
@@ -173,6 +207,64 @@ private Q_SLOTS:
         QVERIFY(QDir(w.Dir1->path()).exists());
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + w.Dir1->path());
         QVERIFY(t.messages.isEmpty());
+    }
+
+    void folderThatCannotBeListedResets_data()
+    {
+        QTest::addColumn<bool>("byPermission"); // else the folder is removed
+        QTest::addColumn<bool>("click"); // the file clicked again, else Ctrl+R
+        QTest::addColumn<QString>("filter");
+        const QString all = "ALL Readable Format";
+        QTest::newRow("removed, refresh") << false << false << all;
+        QTest::newRow("removed, click") << false << true << all;
+        QTest::newRow("removed, click, bitmaps only") << false << true << "*.bmp";
+        QTest::newRow("unreadable, refresh") << true << false << all;
+        QTest::newRow("unreadable, click") << true << true << all;
+        QTest::newRow("unreadable, refresh, bitmaps only") << true << false << "*.bmp";
+    }
+    void folderThatCannotBeListedResets()
+    {
+        // A picture of the folder is on show when the folder can no longer be listed: the
+        // recovery resets everything, somewhere that can be listed.
+        QFETCH(bool, byPermission);
+        QFETCH(bool, click);
+        QFETCH(QString, filter);
+        if (byPermission && ::geteuid() == 0)
+            QSKIP("root lists a folder whatever its mode");
+        WindowTest t;
+        const QString folder = t.work.filePath("unread");
+        QDir().mkpath(folder);
+        QImage(20, 10, QImage::Format_RGB32).save(folder + "/ok.bmp");
+        Form1& w = t.start();
+        w.show();
+        w.Dir1->setPath(folder);
+        w.Combo1->setText(filter);
+        w.File1->setCurrentIndex(w.File1->model()->index(0, 0));
+        w.File1_Click();
+        QCOMPARE(w.Label3->text(), folder + "/ok.bmp");
+        if (byPermission)
+            QVERIFY(QFile::setPermissions(folder, {}));
+        else
+            QVERIFY(QDir(folder).removeRecursively());
+
+        if (click)
+            w.File1_Click();
+        else
+            w.refresh1->trigger();
+        if (byPermission)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString shown = w.Dir1->path();
+        QVERIFY2(shown != folder && forms::canList(shown), qPrintable(shown));
+        QCOMPARE(w.File1->path(), shown);
+        QCOMPARE(w.File1->fileName(), QString());
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + shown);
+        QCOMPARE(w.Image1->picture().size(), QSize(179, 36));
+        QCOMPARE(
+            w.Label3->text() + w.Label7->text() + w.Label8->text() + w.Label9->text(), QString());
+        // The click's failure puts the full filter back; the refresh keeps the one chosen.
+        QCOMPARE(w.Combo1->text(), click ? QString("ALL Readable Format") : filter);
+        QCOMPARE(w.File1->pattern(), w.File2->pattern());
+        QCOMPARE(t.messages.size(), click ? 1 : 0);
     }
 
     void folderFailingTwiceStops()
@@ -206,6 +298,10 @@ private Q_SLOTS:
         QCOMPARE(t.messages[0].text, QString("This action is not allowed in this application!"));
         QCOMPARE(t.messages[0].caption, QString("Lumora Viewer -Error"));
         QCOMPARE(w.Combo1->text(), QString("ALL Readable Format"));
+        // The full pattern fails on the same folder; the refresh still moves on.
+        QVERIFY(forms::canList(w.Dir1->path()));
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + w.Dir1->path());
+        QCOMPARE(w.File1->path(), w.Dir1->path());
     }
 
     void jumpToDefaultFolder_data()

@@ -5,15 +5,21 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "app/Form1.h"
 #include "app/forms/conversions.h"
 #include "app/forms/drop_down.h"
+#include "app/forms/error.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
+#include "app/forms/native_name.h"
 #include "app/forms/picture_box.h"
 #include "browse/Form8.h"
 #include "browse/info_text.h"
+#include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -154,26 +160,74 @@ private Q_SLOTS:
         QCOMPARE(w.Label8->text(), QLocale().toString(midnight.date(), QLocale::ShortFormat));
     }
 
+    void nameThatIsNotUtf8Opens()
+    {
+        // "café.bmp" with its é as the Latin-1 byte 0xE9.
+        WindowTest t;
+        const QByteArray bytes = forms::nativePath(t.work.path()) + "/caf\xe9.bmp";
+        QCOMPARE(::rename(forms::nativePath(t.writePicture("made.bmp", { 30, 20 })).constData(),
+                     bytes.constData()),
+            0);
+        const timespec when[2] = { { 0, UTIME_OMIT }, { 1700000000, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, bytes.constData(), when, 0), 0);
+        struct stat info
+        { };
+        QCOMPARE(::stat(bytes.constData(), &info), 0);
+
+        const QString name = forms::nameFromNative("caf\xe9.bmp");
+        const QString path = forms::nameFromNative(bytes);
+        Form1& w = t.start();
+        w.show();
+        QCOMPARE(w.File1->count(), 1);
+        QCOMPARE(w.File1->entry(0), name);
+        QCOMPARE(
+            w.File1->model()->index(0, 0).data().toString(), QString::fromUtf8("caf\uFFFD.bmp"));
+        // The rest needs picture loading to open the file by its bytes as well.
+        try {
+            forms::Picture::load(path);
+        } catch (const forms::Error& e) {
+            QSKIP(qPrintable("picture loading does not open a path by its bytes: " + e.message()));
+        }
+
+        clickEntry(w.File1, name);
+        QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.value(0).text));
+        QCOMPARE(w.File1->fileName(), name);
+        QCOMPARE(w.Label9->text(), QString("30 X 20"));
+        QCOMPARE(w.Label7->text(), sizeText(qint32(info.st_size)));
+        QCOMPARE(w.Label8->text(), forms::dateToText(QDateTime::fromSecsSinceEpoch(1700000000)));
+        QCOMPARE(w.Label3->text(), path);
+        QCOMPARE(forms::nativePath(w.Label3->text()), bytes);
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + forms::displayName(path));
+    }
+
+    void largeBitmapShows()
+    {
+        // Past 32 MB the kilobyte figure needs more than 16 bits; the picture still shows.
+        WindowTest t;
+        const QString path = t.writePicture("large.bmp", { 4000, 3400 }, "BMP");
+        QCOMPARE(QFileInfo(path).size(), 40800054); // 24-bit rows of 12,000 bytes
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "large.bmp");
+        QVERIFY(t.messages.isEmpty());
+        QCOMPARE(w.Label7->text(), QString("39844KB"));
+        QCOMPARE(w.Label9->text(), QString("4000 X 3400"));
+        QCOMPARE(w.Label3->text(), path);
+    }
+
     void failurePath_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content"); // empty: a real 40,000,000-byte bitmap
+        QTest::addColumn<QByteArray>("content");
         QTest::newRow("text named .bmp") << "notes.bmp" << QByteArray("just some text\n");
-        QTest::newRow("kilobytes above 32767") << "huge.bmp" << QByteArray();
+        QTest::newRow("empty file") << "empty.bmp" << QByteArray();
     }
     void failurePath()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         WindowTest t;
-        if (content.isEmpty()) {
-            t.writePicture(name, { 3652, 3652 }, "BMP"); // 24-bit: just over 40,000,000 bytes
-            QVERIFY(QFileInfo(t.work.filePath(name)).size() >= 40000000);
-        } else {
-            QFile f(t.work.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        writeFile(t.work.filePath(name), content);
         Form1& w = t.start();
         w.show();
         w.Combo1->setText("*.bmp");
@@ -190,6 +244,33 @@ private Q_SLOTS:
         QCOMPARE(w.Label7->text() + w.Label8->text() + w.Label9->text(), QString());
         QCOMPARE(w.Label3->text(), QString());
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
+    }
+
+    // The pane's inside is 453 x 389 pixels: a picture that fits it stays at its size; one a
+    // pixel larger is shrunk into the 449 x 385 box.
+    void autoFitBoundary_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSizeF>("shown");
+        QTest::addColumn<bool>("stretched");
+        QTest::newRow("as large as the pane") << QSize(453, 389) << QSizeF(453, 389) << false;
+        QTest::newRow("one wider") << QSize(454, 227) << QSizeF(449, 224.5) << true;
+        QTest::newRow("one taller") << QSize(78, 390) << QSizeF(77, 385) << true;
+    }
+    void autoFitBoundary()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSizeF, shown);
+        QFETCH(bool, stretched);
+        WindowTest t;
+        t.writePicture("p.bmp", picture);
+        Form1& w = t.start();
+        w.show();
+        QVERIFY(w.auto1->isChecked());
+        clickEntry(w.File1, "p.bmp");
+        QCOMPARE(imageSize(w.Image1), shown);
+        QCOMPARE(w.Image1->stretch(), stretched);
+        QVERIFY(w.HScroll1->isHidden() && w.VScroll1->isHidden());
     }
 
     void stretchedSize()

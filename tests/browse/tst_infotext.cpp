@@ -2,7 +2,6 @@
 #include <QLocale>
 #include <QTest>
 
-#include "app/forms/error.h"
 #include "browse/info_text.h"
 
 class InfoTextTest : public QObject
@@ -24,25 +23,20 @@ private Q_SLOTS:
         QTest::newRow("2.5 goes to 2") << 2560 << "2KB";
         QTest::newRow("3.5 goes to 4") << 3584 << "4KB";
         QTest::newRow("45,000-byte JPEG") << 45000 << "44KB";
-        QTest::newRow("largest that fits") << 33553919 << "32767KB";
+        QTest::newRow("largest below 32768KB") << 33553919 << "32767KB";
+        // From here on the kilobyte figure needs more than 16 bits.
+        QTest::newRow("32767.5 goes to 32768") << 33553920 << "32768KB";
+        QTest::newRow("32 MiB") << 33554432 << "32768KB";
+        QTest::newRow("32768.5 goes to 32768") << 33554944 << "32768KB";
+        QTest::newRow("32769.5 goes to 32770") << 33555968 << "32770KB";
+        QTest::newRow("40,000,000 bytes: 39062.5 goes to 39062") << 40000000 << "39062KB";
+        QTest::newRow("largest 32-bit length") << 2147483647 << "2097152KB";
     }
     void sizeText()
     {
         QFETCH(int, length);
         QFETCH(QString, expected);
         QCOMPARE(::sizeText(length), expected);
-    }
-
-    void sizeTextOverflow_data()
-    {
-        QTest::addColumn<int>("length");
-        QTest::newRow("first that overflows") << 33553920;
-        QTest::newRow("40,000,000 bytes") << 40000000;
-    }
-    void sizeTextOverflow()
-    {
-        QFETCH(int, length);
-        QVERIFY_THROWS_EXCEPTION(forms::Error, ::sizeText(length));
     }
 
     void pixelSizeText()

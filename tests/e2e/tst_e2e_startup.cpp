@@ -1,6 +1,7 @@
 // End to end: the built viewer on a real X server with a window manager. Start-up names the
-// working folder in the title, a second copy is refused while the first runs on, a copy that
-// was killed does not block the next start, and "Exit" ends the program.
+// working folder in the title (the home folder when the working folder is gone), a second copy is
+// refused while the first runs on, a copy that was killed does not block the next start, and "Exit"
+// ends the program.
 
 #include "tests/e2e/xharness.h"
 #include "tests/support/testhome.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void titleNamesWorkingFolder();
+    void startsInRemovedFolder();
     void secondCopyIsRefused();
     void killedCopyDoesNotBlockStart();
     void exitEndsProgram_data();
@@ -126,6 +128,24 @@ void E2eStartup::titleNamesWorkingFolder()
     const MainWindow window = waitForMainWindow(startViewer());
     QVERIFY2(window.id, "no main window");
     QCOMPARE(window.title, titlePrefix + workingDir_);
+}
+
+void E2eStartup::startsInRemovedFolder()
+{
+    // "mkdir x; cd x; rmdir ../x; lumora-viewer": the window opens at the home folder and the
+    // program goes on.
+    const QString gone = home_->path() + "/x";
+    QVERIFY(QDir().mkpath(gone));
+    XProgram& viewer = *viewers_.emplace_back(session_.launch("/bin/sh",
+        { "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\"", "sh", gone, viewerPath },
+        home_->path()));
+    const MainWindow window = waitForMainWindow(viewer);
+    QVERIFY2(window.id, "no main window");
+    QCOMPARE(window.title, titlePrefix + home_->path());
+    QVERIFY(!QFileInfo::exists(gone));
+    QTest::qWait(200);
+    QVERIFY2(viewer.isRunning(), "the viewer ended");
+    QVERIFY(session_.windows(viewer.pid(), messageBox).empty());
 }
 
 void E2eStartup::secondCopyIsRefused()

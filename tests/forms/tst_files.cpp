@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 #include "app/forms/clipboard.h"
 #include "app/forms/error.h"
 #include "app/forms/files.h"
+#include "app/forms/native_name.h"
+#include "app/forms/regular_file.h"
 #include "tests/support/test_files.h"
 
 class FilesTest : public QObject
@@ -77,6 +80,27 @@ private Q_SLOTS:
         QVERIFY(forms::fileDateTime(dir.filePath("a")).isValid());
         QVERIFY_THROWS_EXCEPTION(forms::Error, forms::fileLength(dir.filePath("gone")));
         QVERIFY_THROWS_EXCEPTION(forms::Error, forms::fileDateTime(dir.filePath("gone")));
+    }
+
+    void namesThatAreNotUtf8()
+    {
+        // Each service reaches the file by the bytes of its name ("é" as Latin-1 0xE9).
+        QTemporaryDir dir;
+        const QString folder = forms::nameFromNative(forms::nativePath(dir.path()));
+        const QString source = folder + forms::nameFromNative("/caf\xe9.bmp");
+        const QString target = folder + forms::nameFromNative("/d\xe9j\xe0/caf\xe9.bmp");
+        writeFile(dir.filePath("plain.bmp"), QByteArray(300, 'x'));
+        QCOMPARE(::rename(QFile::encodeName(dir.filePath("plain.bmp")).constData(),
+                     forms::nativePath(source).constData()),
+            0);
+        QCOMPARE(forms::fileLength(source), 300);
+        QVERIFY(forms::fileDateTime(source).isValid());
+        forms::makeFolder(QFileInfo(target).path());
+        forms::copyFile(source, target);
+        QFile copy;
+        forms::openRegularFile(copy, target);
+        QCOMPARE(copy.readAll(), QByteArray(300, 'x'));
+        QVERIFY_THROWS_EXCEPTION(forms::Error, forms::copyFile(target, target));
     }
 
     void clipboardHoldsBitmapsOnly()

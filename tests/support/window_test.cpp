@@ -1,8 +1,5 @@
 #include "tests/support/window_test.h"
 
-#include "app/forms/drives.h"
-#include "app/forms/screen.h"
-#include "app/forms/services.h"
 #include "app/settings/Registry.h"
 
 #include <QImage>
@@ -10,12 +7,12 @@
 
 WindowTest::WindowTest()
     : oldCurrent_(QDir::currentPath())
+    , messages_(std::make_unique<RecordingMessages>(messages))
 {
     QDir::setCurrent(work.path());
-    auto& s = forms::services();
-    s.setMessages(std::make_unique<RecordingMessages>(messages));
-    s.setDrives(std::make_unique<forms::DriveTable>());
-    s.setScreen(std::make_unique<forms::FixedScreenService>(QSize(800, 600)));
+    // A drive table of its own: the working folders it keeps end with the test.
+    drives_.emplace(std::make_unique<forms::DriveTable>());
+    screen_.emplace(std::make_unique<forms::FixedScreenService>(QSize(800, 600)));
 }
 
 WindowTest::~WindowTest()
@@ -26,7 +23,7 @@ WindowTest::~WindowTest()
 
 void WindowTest::useMountTable(const QString& mountTable)
 {
-    forms::services().setDrives(std::make_unique<forms::DriveTable>(mountTable));
+    drives_.emplace(std::make_unique<forms::DriveTable>(mountTable));
 }
 
 void WindowTest::setSetting(const QString& name, const QString& value)
@@ -36,12 +33,12 @@ void WindowTest::setSetting(const QString& name, const QString& value)
 
 void WindowTest::setScreen(QSize pixels)
 {
-    forms::services().setScreen(std::make_unique<forms::FixedScreenService>(pixels));
+    screen_.emplace(std::make_unique<forms::FixedScreenService>(pixels));
 }
 
 Form1& WindowTest::start(bool previousInstance)
 {
-    forms::services().setProgram(std::make_unique<RecordingProgram>(previousInstance, ends));
+    program_.emplace(std::make_unique<RecordingProgram>(previousInstance, ends));
     window = std::make_unique<Form1>();
     return *window;
 }

@@ -4,13 +4,18 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 #include "app/Form1.h"
+#include "app/forms/drives.h"
+#include "app/forms/screen.h"
+#include "app/forms/services.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/testhome.h"
 
 // What a window test needs: a private home, a working folder of its own, the recording
-// services, and the main window created on demand (creating it runs start-up).
+// services (installed for the test's length only), and the main window created on demand
+// (creating it runs start-up).
 class WindowTest
 {
 public:
@@ -29,8 +34,16 @@ public:
     QTemporaryDir work;
     QList<ShownMessage> messages;
     int ends = 0;
-    std::unique_ptr<Form1> window;
 
 private:
     QString oldCurrent_;
+    // Declared after what they record into and before the window, so they are put back
+    // after the window has gone and before the records go.
+    forms::ScopedService<forms::MessageService> messages_;
+    std::optional<forms::ScopedService<forms::DriveTable>> drives_;
+    std::optional<forms::ScopedService<forms::ScreenService>> screen_;
+    std::optional<forms::ScopedService<forms::ProgramService>> program_;
+
+public:
+    std::unique_ptr<Form1> window;
 };

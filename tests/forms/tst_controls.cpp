@@ -1,0 +1,489 @@
+// The controls' event rules on real widgets and real folders: assigning the value shown runs
+// no handler, a new value runs one, a value that fails keeps the old one and runs none, and a
+// double click is one double click. Each row lists every handler run and message shown.
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <dirent.h>
+#include <functional>
+
+#include "app/forms/dir_list.h"
+#include "app/forms/drive_list.h"
+#include "app/forms/drives.h"
+#include "app/forms/drop_down.h"
+#include "app/forms/error.h"
+#include "app/forms/file_list.h"
+#include "app/forms/image_control.h"
+#include "app/forms/messages.h"
+#include "app/forms/picture_box.h"
+#include "app/forms/services.h"
+#include "tests/support/permissions.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+// What the handlers ran and the message boxes showed, in order.
+using Log = QStringList;
+
+class LoggedMessages : public forms::MessageService
+{
+public:
+    explicit LoggedMessages(Log& log)
+        : log_(log)
+    { }
+    void show(const QString& text, forms::MsgIcon, const QString&) override
+    {
+        log_ << "MsgBox " + text;
+    }
+
+private:
+    Log& log_;
+};
+
+// A step of a row, as the program would take it: a failure goes up to the one who assigned.
+void attempt(Log& log, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const forms::Error& e) {
+        log << "Error " + e.message();
+    }
+}
+
+// Mouse input goes in through the window, so that Qt finds the widget under the pointer and
+// makes a double click of two quick clicks, as with a real mouse.
+QPoint inWindow(QWidget* widget, QPoint at)
+{
+    return widget->mapTo(widget->window(), at);
+}
+void click(QWidget* widget, QPoint at, Qt::KeyboardModifiers keys = {},
+    Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), button, keys, inWindow(widget, at));
+}
+void doubleClick(QWidget* widget, QPoint at)
+{
+    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, {}, inWindow(widget, at));
+}
+
+// The user opens the drop-down, moves to `row` and takes it with Return.
+void chooseFromList(QComboBox* box, int row)
+{
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    view->setCurrentIndex(view->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+void show(QWidget& window)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+} // namespace
+
+struct DropDownFixture
+{
+    Log log;
+    forms::ScopedService<forms::MessageService> messages { std::make_unique<LoggedMessages>(log) };
+    QWidget window;
+    forms::DropDownList* list = new forms::DropDownList(&window);
+};
+using DropDownStep = std::function<void(DropDownFixture&)>;
+Q_DECLARE_METATYPE(DropDownStep)
+
+struct DriveFixture
+{
+    Log log;
+    forms::ScopedService<forms::MessageService> messages { std::make_unique<LoggedMessages>(log) };
+    QTemporaryDir dir;
+    forms::ScopedService<forms::DriveTable> drives { std::make_unique<forms::DriveTable>(
+        dir.filePath("mounts")) };
+    QWidget window;
+    forms::DriveListBox* list = nullptr;
+};
+using DriveStep = std::function<void(DriveFixture&)>;
+Q_DECLARE_METATYPE(DriveStep)
+
+struct FolderFixture
+{
+    Log log;
+    forms::ScopedService<forms::MessageService> messages { std::make_unique<LoggedMessages>(log) };
+    QTemporaryDir root;
+    forms::ScopedService<forms::DriveTable> drives { std::make_unique<forms::DriveTable>(
+        root.filePath("mounts")) };
+    QWidget window;
+    forms::DirListBox* list = new forms::DirListBox(&window);
+
+    QString path(const QString& name) const { return root.filePath(name); }
+    // The folder shown: "." for the root, ".." for the folder above it.
+    QString shown() const
+    {
+        const QString p = list->path();
+        if (p == root.path())
+            return ".";
+        if (p == QFileInfo(root.path()).path())
+            return "..";
+        return p.startsWith(root.path() + '/') ? p.mid(root.path().size() + 1) : p;
+    }
+    // The row showing `folder`, with the point at its middle.
+    int row(const QString& folder) const
+    {
+        for (int r = 0; r < list->count(); ++r)
+            if (list->item(r)->data(Qt::UserRole).toString() == folder)
+                return r;
+        return -1;
+    }
+    QPoint at(const QString& folder) const
+    {
+        return list->visualItemRect(list->item(row(folder))).center();
+    }
+};
+using FolderStep = std::function<void(FolderFixture&)>;
+Q_DECLARE_METATYPE(FolderStep)
+
+struct FileFixture
+{
+    Log log;
+    forms::ScopedService<forms::MessageService> messages { std::make_unique<LoggedMessages>(log) };
+    QTemporaryDir root;
+    QWidget window;
+    forms::FileListBox* list = new forms::FileListBox(&window);
+
+    QString path(const QString& name) const { return root.filePath(name); }
+    QPoint at(int row) const { return list->visualRect(list->model()->index(row, 0)).center(); }
+    QWidget* viewport() const { return list->viewport(); }
+};
+using FileStep = std::function<void(FileFixture&)>;
+Q_DECLARE_METATYPE(FileStep)
+
+struct PictureFixture
+{
+    Log log;
+    forms::ScopedService<forms::MessageService> messages { std::make_unique<LoggedMessages>(log) };
+    forms::PictureBox pane;
+    forms::ImageControl* image = new forms::ImageControl(pane.inner());
+
+    QPoint onImage() const { return image->mapTo(&pane, QPoint(25, 20)); }
+    QPoint besideImage() const { return { 150, 50 }; }
+};
+using PictureStep = std::function<void(PictureFixture&)>;
+Q_DECLARE_METATYPE(PictureStep)
+
+class ControlsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void dropDown_data()
+    {
+        QTest::addColumn<DropDownStep>("step");
+        QTest::addColumn<Log>("expected");
+        QTest::addColumn<QString>("text");
+        const auto set = [](const QString& text) {
+            return DropDownStep([text](DropDownFixture& f) { f.list->setText(text); });
+        };
+        QTest::newRow("the text shown") << set("one") << Log {} << "one";
+        QTest::newRow("another entry") << set("two") << Log { "Click" } << "two";
+        QTest::newRow("no such entry")
+            << set("four") << Log { "Error 'Text' property is read-only" } << "one";
+        QTest::newRow("there and back") << DropDownStep([](DropDownFixture& f) {
+            f.list->setText("three");
+            f.list->setText("one");
+        }) << Log { "Click", "Click" } << "one";
+        QTest::newRow("the user steps to the next entry")
+            << DropDownStep([](DropDownFixture& f) { QTest::keyClick(f.list, Qt::Key_Down); })
+            << Log { "Click" } << "two";
+        QTest::newRow("the user chooses the entry shown")
+            << DropDownStep([](DropDownFixture& f) { chooseFromList(f.list, 0); }) << Log {}
+            << "one";
+        QTest::newRow("the user chooses another entry")
+            << DropDownStep([](DropDownFixture& f) { chooseFromList(f.list, 2); })
+            << Log { "Click" } << "three";
+    }
+    void dropDown()
+    {
+        QFETCH(DropDownStep, step);
+        QFETCH(Log, expected);
+        QFETCH(QString, text);
+        DropDownFixture f;
+        f.list->addItems({ "one", "two", "three" });
+        f.list->setText("one");
+        f.list->onClick = [&f] { f.log << "Click"; };
+        show(f.window);
+        attempt(f.log, [&] { step(f); });
+        QCOMPARE(f.log, expected);
+        QCOMPARE(f.list->text(), text);
+    }
+
+    void driveList_data()
+    {
+        QTest::addColumn<DriveStep>("step");
+        QTest::addColumn<Log>("expected");
+        QTest::addColumn<QString>("drive");
+        // Every path lies on some drive, so no assignment fails.
+        const auto set = [](const QString& path) {
+            return DriveStep([path](DriveFixture& f) { f.list->setDrive(path); });
+        };
+        QTest::newRow("the drive shown, by its text") << set("/") << Log {} << "/";
+        QTest::newRow("the drive shown, by a folder on it") << set("/usr/share") << Log {} << "/";
+        QTest::newRow("another drive, by a folder on it")
+            << set("/media/usb/photos") << Log { "Change" } << "/media/usb";
+        QTest::newRow("another drive, by its text")
+            << set("/mnt/data") << Log { "Change" } << "/mnt/data";
+        QTest::newRow("there and back") << DriveStep([](DriveFixture& f) {
+            f.list->setDrive("/mnt/data/x");
+            f.list->setDrive("/mnt/data");
+            f.list->setDrive("/");
+        }) << Log { "Change", "Change" } << "/";
+        QTest::newRow("the user steps to the next drive")
+            << DriveStep([](DriveFixture& f) { QTest::keyClick(f.list, Qt::Key_Down); })
+            << Log { "Change" } << "/media/usb";
+        QTest::newRow("the user chooses the drive shown")
+            << DriveStep([](DriveFixture& f) { chooseFromList(f.list, 0); }) << Log {} << "/";
+        QTest::newRow("the user chooses another drive")
+            << DriveStep([](DriveFixture& f) { chooseFromList(f.list, 2); }) << Log { "Change" }
+            << "/mnt/data";
+    }
+    void driveList()
+    {
+        QFETCH(DriveStep, step);
+        QFETCH(Log, expected);
+        QFETCH(QString, drive);
+        DriveFixture f;
+        writeFile(f.dir.filePath("mounts"),
+            "/dev/lumora-test1 / ext4 rw 0 0\n"
+            "/dev/lumora-test2 /media/usb vfat rw 0 0\n"
+            "/dev/lumora-test3 /mnt/data ext4 rw 0 0\n");
+        f.list = new forms::DriveListBox(&f.window);
+        QCOMPARE(f.list->drive(), QString("/"));
+        f.list->onChange = [&f] { f.log << "Change"; };
+        show(f.window);
+        attempt(f.log, [&] { step(f); });
+        QCOMPARE(f.log, expected);
+        QCOMPARE(f.list->drive(), drive);
+    }
+
+    void folderList_data()
+    {
+        QTest::addColumn<FolderStep>("step");
+        QTest::addColumn<Log>("expected");
+        QTest::addColumn<QString>("path"); // relative to the folder shown first
+        const auto set = [](const QString& name) {
+            return FolderStep([name](FolderFixture& f) { f.list->setPath(f.path(name)); });
+        };
+        QTest::newRow("the folder shown") << set("") << Log {} << ".";
+        QTest::newRow("the folder shown, with a slash at the end") << set("a/../") << Log {} << ".";
+        QTest::newRow("a sub-folder") << set("a") << Log { "Change" } << "a";
+        QTest::newRow("a folder deeper down") << set("a/deep") << Log { "Change" } << "a/deep";
+        QTest::newRow("a missing folder") << set("gone") << Log { "Error Path not found" } << ".";
+        QTest::newRow("a file") << set("f.txt") << Log { "Error Path not found" } << ".";
+        QTest::newRow("no path") << FolderStep([](FolderFixture& f) { f.list->setPath(""); })
+                                 << Log { "Error Path not found" } << ".";
+        QTest::newRow("a drive that is not ready")
+            << FolderStep([](FolderFixture& f) { f.list->openDrive("/media/lumora-no-disk"); })
+            << Log { "Error Device unavailable" } << ".";
+        QTest::newRow("a click on a sub-folder only highlights it")
+            << FolderStep([](FolderFixture& f) { click(f.list->viewport(), f.at(f.path("b"))); })
+            << Log {} << ".";
+        QTest::newRow("a double click on a sub-folder") << FolderStep([](FolderFixture& f) {
+            doubleClick(f.list->viewport(), f.at(f.path("b")));
+        }) << Log { "Change" } << "b";
+        QTest::newRow("a double click on the folder shown") << FolderStep([](FolderFixture& f) {
+            doubleClick(f.list->viewport(), f.at(f.path("")));
+        }) << Log {} << ".";
+        QTest::newRow("a double click on the folder above") << FolderStep([](FolderFixture& f) {
+            doubleClick(f.list->viewport(), f.at(QFileInfo(f.root.path()).path()));
+        }) << Log { "Change" } << "..";
+        QTest::newRow("Return on a sub-folder") << FolderStep([](FolderFixture& f) {
+            f.list->setCurrentRow(f.row(f.path("a")));
+            QTest::keyClick(f.list, Qt::Key_Return);
+        }) << Log { "Change" } << "a";
+        QTest::newRow("a double click on a sub-folder removed since it was listed") << FolderStep(
+            [](FolderFixture& f) {
+                QDir(f.path("b")).removeRecursively();
+                doubleClick(f.list->viewport(), f.at(f.path("b")));
+            }) << Log { "MsgBox Path not found" } << ".";
+    }
+    void folderList()
+    {
+        QFETCH(FolderStep, step);
+        QFETCH(Log, expected);
+        QFETCH(QString, path);
+        FolderFixture f;
+        for (const char* folder : { "a/deep", "b" })
+            QVERIFY(QDir(f.root.path()).mkpath(folder));
+        writeFile(f.path("f.txt"), "text");
+        writeFile(f.path("mounts"), "/dev/lumora-test /media/lumora-no-disk vfat rw 0 0\n");
+        f.list->setPath(f.root.path());
+        f.list->onChange = [&f] { f.log << "Change"; };
+        f.window.resize(300, 400);
+        f.list->resize(300, 400);
+        show(f.window);
+        attempt(f.log, [&] { step(f); });
+        QCOMPARE(f.log, expected);
+        QCOMPARE(f.shown(), path);
+    }
+
+    // A sub-folder that is there but cannot be listed says why; the folder shown stays.
+    void folderListUnlistable()
+    {
+        FolderFixture f;
+        QVERIFY(QDir(f.root.path()).mkdir("locked"));
+        f.list->setPath(f.root.path());
+        f.list->onChange = [&f] { f.log << "Change"; };
+        f.list->resize(300, 400);
+        show(f.window);
+        QVERIFY(QFile::setPermissions(f.path("locked"), {}));
+        const ModeBitsHold hold;
+        DIR* probe = ::opendir(QFile::encodeName(f.path("locked")).constData());
+        if (probe) {
+            ::closedir(probe);
+            QFile::setPermissions(f.path("locked"), QFile::ReadOwner | QFile::ExeOwner);
+            QSKIP("mode 000 does not keep this process out of a folder");
+        }
+        doubleClick(f.list->viewport(), f.at(f.path("locked")));
+        QFile::setPermissions(
+            f.path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(f.log, Log { "MsgBox Permission denied" });
+        QCOMPARE(f.list->path(), f.root.path());
+    }
+
+    void fileList_data()
+    {
+        QTest::addColumn<FileStep>("step");
+        QTest::addColumn<Log>("expected");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("path"); // relative to the folder shown first
+        const QStringList all { "a.gif", "b.gif", "c.gif" };
+        const auto setPath = [](const QString& name) {
+            return FileStep([name](FileFixture& f) { f.list->setPath(f.path(name)); });
+        };
+        QTest::newRow("the folder shown") << setPath("") << Log {} << "" << all << ".";
+        QTest::newRow("another folder")
+            << setPath("sub") << Log {} << "" << QStringList { "x.gif" } << "sub";
+        QTest::newRow("a missing folder")
+            << setPath("gone") << Log { "Error Path not found" } << "" << all << ".";
+        QTest::newRow("another pattern, any letter case")
+            << FileStep([](FileFixture& f) { f.list->setPattern("B*;*.GIF.txt"); }) << Log {} << ""
+            << QStringList { "b.gif" } << ".";
+        QTest::newRow("a click on an entry")
+            << FileStep([](FileFixture& f) { click(f.viewport(), f.at(1)); }) << Log { "Click" }
+            << "b.gif" << all << ".";
+        QTest::newRow("a click below the entries") << FileStep([](FileFixture& f) {
+            click(f.viewport(), { 5, 190 });
+        }) << Log {} << "" << all << ".";
+        QTest::newRow("a double click on an entry: its first click, then the double click")
+            << FileStep([](FileFixture& f) { doubleClick(f.viewport(), f.at(1)); })
+            << Log { "Click", "DblClick" } << "b.gif" << all << ".";
+        QTest::newRow("a double click, then a click") << FileStep([](FileFixture& f) {
+            doubleClick(f.viewport(), f.at(1));
+            click(f.viewport(), f.at(2));
+        }) << Log { "Click", "DblClick", "Click" } << "c.gif"
+                                                      << all << ".";
+        QTest::newRow("Ctrl and a click on the chosen entry") << FileStep([](FileFixture& f) {
+            click(f.viewport(), f.at(1));
+            click(f.viewport(), f.at(1), Qt::ControlModifier);
+        }) << Log { "Click", "Click" } << "b.gif" << all << ".";
+        QTest::newRow("Ctrl and the space bar on the chosen entry") << FileStep([](FileFixture& f) {
+            click(f.viewport(), f.at(1));
+            QTest::keyClick(f.list, Qt::Key_Space, Qt::ControlModifier);
+        }) << Log { "Click" } << "b.gif" << all << ".";
+        QTest::newRow("the arrow key to the next entry") << FileStep([](FileFixture& f) {
+            click(f.viewport(), f.at(1));
+            QTest::keyClick(f.list, Qt::Key_Down);
+        }) << Log { "Click", "Click" } << "c.gif" << all << ".";
+        QTest::newRow("the arrow key on the last entry") << FileStep([](FileFixture& f) {
+            click(f.viewport(), f.at(2));
+            QTest::keyClick(f.list, Qt::Key_Down);
+        }) << Log { "Click" } << "c.gif" << all << ".";
+        QTest::newRow("another folder clears the choice") << FileStep([](FileFixture& f) {
+            click(f.viewport(), f.at(0));
+            f.list->setPath(f.path("sub"));
+        }) << Log { "Click" } << "" << QStringList { "x.gif" }
+                                                          << "sub";
+    }
+    void fileList()
+    {
+        QFETCH(FileStep, step);
+        QFETCH(Log, expected);
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, path);
+        FileFixture f;
+        for (const char* name : { "c.gif", "a.gif", "b.gif", "notes.txt", "sub/x.gif" })
+            writeFile(f.path(name), "x");
+        f.list->setPattern("*.gif");
+        f.list->setPath(f.root.path());
+        f.list->onClick = [&f] { f.log << "Click"; };
+        f.list->onDblClick = [&f] { f.log << "DblClick"; };
+        f.window.resize(200, 200);
+        f.list->resize(200, 200);
+        show(f.window);
+        attempt(f.log, [&] { step(f); });
+        QCoreApplication::processEvents(); // a click by key comes once waiting presses are in
+        QCOMPARE(f.log, expected);
+        QCOMPARE(f.list->fileName(), fileName);
+        QStringList listed;
+        for (int i = 0; i < f.list->count(); ++i)
+            listed << f.list->entry(i);
+        QCOMPARE(listed, entries);
+        QCOMPARE(QDir(f.root.path()).relativeFilePath(f.list->path()), path);
+    }
+
+    void pictureInPane_data()
+    {
+        QTest::addColumn<PictureStep>("step");
+        QTest::addColumn<Log>("expected");
+        QTest::newRow("a click on the picture")
+            << PictureStep([](PictureFixture& f) { click(&f.pane, f.onImage()); })
+            << Log { "Image Click" };
+        QTest::newRow("a click on the pane beside it")
+            << PictureStep([](PictureFixture& f) { click(&f.pane, f.besideImage()); })
+            << Log { "Pane Click" };
+        QTest::newRow("a double click on the picture")
+            << PictureStep([](PictureFixture& f) { doubleClick(&f.pane, f.onImage()); })
+            << Log { "Image Click" };
+        QTest::newRow("a double click on the pane")
+            << PictureStep([](PictureFixture& f) { doubleClick(&f.pane, f.besideImage()); })
+            << Log { "Pane Click" };
+        QTest::newRow("a double click, then a click") << PictureStep([](PictureFixture& f) {
+            doubleClick(&f.pane, f.onImage());
+            click(&f.pane, f.onImage());
+        }) << Log { "Image Click", "Image Click" };
+        QTest::newRow("pressed on the picture, released beside it") << PictureStep(
+            [](PictureFixture& f) {
+                QWindow* window = f.pane.windowHandle();
+                QTest::mousePress(window, Qt::LeftButton, {}, f.onImage());
+                QTest::mouseRelease(window, Qt::LeftButton, {}, f.besideImage());
+            }) << Log {};
+        QTest::newRow("the right button on the picture") << PictureStep([](PictureFixture& f) {
+            click(&f.pane, f.onImage(), {}, Qt::RightButton);
+        }) << Log {};
+    }
+    void pictureInPane()
+    {
+        QFETCH(PictureStep, step);
+        QFETCH(Log, expected);
+        PictureFixture f;
+        f.pane.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        f.pane.setLineWidth(2);
+        f.pane.resize(200, 100);
+        QImage pixels(50, 40, QImage::Format_RGB32);
+        pixels.fill(Qt::blue);
+        f.image->setPicture(forms::Picture::fromImage(pixels));
+        f.image->place(10, 10, 50, 40);
+        f.image->onClick = [&f] { f.log << "Image Click"; };
+        f.pane.onClick = [&f] { f.log << "Pane Click"; };
+        show(f.pane);
+        step(f);
+        QCOMPARE(f.log, expected);
+    }
+};
+
+QTEST_MAIN(ControlsTest)
+#include "tst_controls.moc"
