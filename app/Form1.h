@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 #include "app/picture/picture.h"
 
@@ -14,6 +15,7 @@ class Form8;
 class Form10;
 
 namespace forms {
+class PicturePreparer;
 class DirListBox;
 class DriveListBox;
 class DropDownList;
@@ -76,6 +78,9 @@ public:
     // ---- Picture display: browse/form1_display.cpp -----------------------------------------
 private:
     void wireDisplay();
+    // Starts decoding the entries around the one shown, nearest first in the direction the
+    // person moves.
+    void prepareNeighbours(QSize drawBound);
 
 public:
     void File1_Click();
@@ -241,4 +246,6 @@ private:
     int driveRecoveries_ = 0; // drive-change recoveries running
     QPointer<Form8> form8_;
     QPointer<Form10> form10_;
+    std::unique_ptr<forms::PicturePreparer> preparer_; // pictures decoded ahead
+    int shownIndex_ = -1; // the entry of File1 last shown, for the direction of moving
 };

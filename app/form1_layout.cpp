@@ -81,7 +81,9 @@ void Form1::createControls()
     Image4->setCursor(Qt::PointingHandCursor);
 
     Drive1 = place(new forms::DriveListBox(client), twips(0, 360, 2415, 315));
-    Dir1 = place(new forms::DirListBox(client), twips(0, 720, 2415, 1890));
+    // The folder list and the three file lists read the folder once between them.
+    const auto reader = std::make_shared<forms::FolderReader>();
+    Dir1 = place(new forms::DirListBox(client, reader), twips(0, 720, 2415, 1890));
     Combo1 = place(new forms::DropDownList(client), twips(0, 2640, 2415, 315));
     Combo1->addItems(
         { "ALL Readable Format", "*.bmp;*.gif;*.jpg;*.ico;*.cur", "*.Rle;*.Dib;*.Wmf;*.Emf",
@@ -91,16 +93,12 @@ void Form1::createControls()
         const QSignalBlocker block(Combo1);
         Combo1->setCurrentIndex(-1);
     }
-    File1 = place(new forms::FileListBox(client), twips(0, 3000, 2415, 2040));
-    File2 = place(new forms::FileListBox(client), twips(0, 3000, 2415, 2040));
+    File1 = place(new forms::FileListBox(client, reader), twips(0, 3000, 2415, 2040));
+    File2 = place(new forms::FileListBox(client, reader), twips(0, 3000, 2415, 2040));
     File2->setMultiSelect(true);
     File2->hide();
-    File3 = place(new forms::FileListBox(client), twips(0, 3000, 2415, 2040));
+    File3 = place(new forms::FileListBox(client, reader), twips(0, 3000, 2415, 2040));
     File3->hide();
-    const auto reader = std::make_shared<forms::FolderReader>();
-    Dir1->shareReader(reader);
-    for (forms::FileListBox* list : { File1, File2, File3 })
-        list->shareReader(reader);
     for (QWidget* list : { static_cast<QWidget*>(Drive1), static_cast<QWidget*>(Dir1),
              static_cast<QWidget*>(Combo1), static_cast<QWidget*>(File1) })
         lightGrey(list);

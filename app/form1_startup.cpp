@@ -11,6 +11,7 @@
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 #include "app/forms/services.h"
+#include "app/picture/picture_preparer.h"
 #include "app/settings/Registry.h"
 #include "app/startup_trap.h"
 #include "browse/Form8.h"
@@ -32,6 +33,7 @@ QString setting(const char* name)
 
 Form1::Form1(bool pathGiven)
     : pathGiven_(pathGiven)
+    , preparer_(std::make_unique<forms::PicturePreparer>())
 {
     // A working folder that is gone or cannot be listed (the program was started in a folder
     // removed since): the browser starts at the home folder.

@@ -9,20 +9,23 @@
 #include "browse/Form8.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTextStream>
+#include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 
 int benchMakePhoto(const QStringList& args)
 {
-    if (args.size() != 1) {
-        QTextStream(stderr) << "usage: lumora-bench make-photo OUT.jpg\n";
+    if (args.size() != 1 && args.size() != 2) {
+        QTextStream(stderr) << "usage: lumora-bench make-photo OUT.jpg [SEED]\n";
         return 2;
     }
     constexpr int width = 6000, height = 4000;
     QImage photo(width, height, QImage::Format_RGB32);
-    std::mt19937 random(20261222);
+    std::mt19937 random(args.size() == 2 ? args[1].toUInt() : 20261222U);
     std::uniform_int_distribution<int> noise(-40, 40);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
@@ -82,13 +85,19 @@ int benchShow(const QStringList& files)
             out << file << "\tnot listed\n";
             continue;
         }
+        // The viewer keeps the picture it shows while its file is unchanged: the file's times
+        // are set anew before each click, so that each click decodes.
+        const QByteArray native = QFile::encodeName(info.absoluteFilePath());
+        const auto touch = [&] { ::utimensat(AT_FDCWD, native.constData(), nullptr, 0); };
         const double pane = medianMs(runs, [&] {
+            touch();
             window.File1_Click();
             window.Image1->grab(); // paints it now
         });
         const double paneMemory = peakMemoryMb();
         std::vector<double> fullTimes;
         for (int i = 0; i < runs; ++i) {
+            touch();
             window.File1_Click(); // a fresh picture: nothing decoded beyond the pane's need
             fullTimes.push_back(medianMs(1, [&] {
                 window.File1_DblClick();

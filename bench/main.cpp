@@ -8,6 +8,8 @@ int benchMakeFolder(const QStringList& args);
 int benchRefresh(const QStringList& args);
 int benchMakePhoto(const QStringList& args);
 int benchShow(const QStringList& args);
+int benchBrowse(const QStringList& args);
+int benchStart(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -23,11 +25,16 @@ int main(int argc, char** argv)
         return benchLoad(args);
     if (command == "show")
         return benchShow(args);
+    if (command == "browse")
+        return benchBrowse(args);
+    if (command == "start")
+        return benchStart(args);
     if (command == "make-folder")
         return benchMakeFolder(args);
     if (command == "make-photo")
         return benchMakePhoto(args);
     QTextStream(stderr) << "usage: lumora-bench refresh DIR | load FILE... | show FILE... | "
-                           "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg\n";
+                           "browse DIR [PRESSES] | start DIR | make-folder DIR FILES SUBFOLDERS | "
+                           "make-photo OUT.jpg [SEED]\n";
     return 2;
 }

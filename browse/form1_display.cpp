@@ -11,6 +11,7 @@
 #include "app/forms/messages.h"
 #include "app/forms/native_name.h"
 #include "app/paths.h"
+#include "app/picture/picture_preparer.h"
 #include "browse/info_text.h"
 
 #include <QAction>
@@ -19,6 +20,27 @@
 void Form1::wireDisplay()
 {
     File1->onClick = [this] { File1_Click(); };
+}
+
+void Form1::prepareNeighbours(QSize drawBound)
+{
+    const int shown = File1->listIndex();
+    const int step = shown < shownIndex_ ? -1 : 1;
+    shownIndex_ = shown;
+    // At actual size a picture is decoded whole: too large to hold ahead.
+    if (drawBound.isEmpty())
+        return;
+    preparer_->cancelPending();
+    // Ahead as far as the workers decode while a held key moves on, and two back.
+    QList<int> offsets;
+    for (int ahead = 1; ahead <= preparer_->workers() + 1; ++ahead)
+        offsets << ahead * step;
+    offsets << -step << -2 * step;
+    for (const int offset : offsets) {
+        const int index = shown + offset;
+        if (index >= 0 && index < File1->count())
+            preparer_->prepare(joinPath(File1->path(), File1->entry(index)), drawBound);
+    }
 }
 
 void Form1::File1_Click()
@@ -40,7 +62,7 @@ void Form1::File1_Click()
         const QSize drawn = Act1->isChecked()
             ? QSize()
             : QSize(static_cast<int>(fitBoxWidth), static_cast<int>(fitBoxHeight));
-        Image1->setPicture(forms::Picture::load(p, drawn));
+        Image1->setPicture(preparer_->load(p, drawn));
         Label7->setText(sizeText(forms::fileLength(p)));
         Label9->setText(pixelSizeText(Image1->width(), Image1->height()));
         if (auto1->isChecked())
@@ -50,6 +72,7 @@ void Form1::File1_Click()
         Label8->setText(forms::dateToText(forms::fileDateTime(p)));
         setWindowTitle("Lumora Viewer 99  - " + forms::displayName(p));
         Label3->setText(p);
+        prepareNeighbours(drawn);
     } catch (const forms::Error&) {
         forms::MsgBox(
             "This File Type is not supported yet in this version or the file is not accessible!",

@@ -101,12 +101,10 @@ Form10::Form10(Form1& main)
     Label1->setPalette(darkBlue);
 
     Drive1 = placed(new forms::DriveListBox(Frame1), form10Twips(360, 1080, 2655, 315));
-    Dir1 = placed(new forms::DirListBox(Frame1), form10Twips(360, 1440, 2655, 2565));
-    File1 = placed(new forms::FileListBox(Frame1), form10Twips(1320, 1800, 1455, 1065));
+    const auto reader = std::make_shared<forms::FolderReader>(); // one read for both lists
+    Dir1 = placed(new forms::DirListBox(Frame1, reader), form10Twips(360, 1440, 2655, 2565));
+    File1 = placed(new forms::FileListBox(Frame1, reader), form10Twips(1320, 1800, 1455, 1065));
     File1->hide();
-    const auto reader = std::make_shared<forms::FolderReader>();
-    Dir1->shareReader(reader);
-    File1->shareReader(reader);
     setBackground(Drive1, QColor(0xE0, 0xE0, 0xE0));
     setBackground(Dir1, QColor(0xE0, 0xE0, 0xE0));
     try {

@@ -10,6 +10,8 @@ packages=(
   clang-format clang-tidy
   # Qt 6: widgets, SVG, tests, platform plugins (xcb, offscreen) and image plugins
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
+  # libjpeg-turbo, which decodes large JPEGs straight into the screen's pixel format
+  libjpeg62-turbo-dev
   # metafile parsers, run in the viewer's helper process
   libwmf-dev libemf2svg-dev
   # fonts for the banners and the controls

@@ -25,10 +25,10 @@ QString absoluteFolder(const QString& folder)
 
 } // namespace
 
-DirListBox::DirListBox(QWidget* parent)
+DirListBox::DirListBox(QWidget* parent, std::shared_ptr<FolderReader> reader)
     : QListWidget(parent)
     , path_(QDir::currentPath())
-    , reader_(std::make_shared<FolderReader>())
+    , reader_(reader ? std::move(reader) : std::make_shared<FolderReader>())
 {
     setUniformItemSizes(true);
     setIconSize(QSize(16, 16));
@@ -40,11 +40,6 @@ DirListBox::DirListBox(QWidget* parent)
     } catch (const Error&) {
         // The working folder vanished before start: the list stays empty until it changes.
     }
-}
-
-void DirListBox::shareReader(std::shared_ptr<FolderReader> reader)
-{
-    reader_ = std::move(reader);
 }
 
 void DirListBox::openEntry(QListWidgetItem* item)

@@ -15,7 +15,9 @@ class DirListBox : public QListWidget
 {
     Q_OBJECT
 public:
-    explicit DirListBox(QWidget* parent = nullptr);
+    // Lists that show the same folder share one reader, so a folder is read once for all
+    // of them (none given: a reader of its own).
+    explicit DirListBox(QWidget* parent = nullptr, std::shared_ptr<FolderReader> reader = nullptr);
 
     QString path() const { return path_; }
     // Opens `folder`. Throws forms::Error when it is missing or cannot be listed.
@@ -25,9 +27,6 @@ public:
     void openDrive(const QString& driveText);
     // Lists the folder again. Throws forms::Error when it can no longer be listed.
     void refresh();
-
-    // Lists that show the same folder share what was read of it.
-    void shareReader(std::shared_ptr<FolderReader> reader);
 
     std::function<void()> onChange;
 

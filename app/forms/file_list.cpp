@@ -31,10 +31,10 @@ QStringList listFiles(
     return names;
 }
 
-FileListBox::FileListBox(QWidget* parent)
+FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader)
     : QListView(parent)
     , path_(QDir::currentPath())
-    , reader_(std::make_shared<FolderReader>())
+    , reader_(reader ? std::move(reader) : std::make_shared<FolderReader>())
 {
     setModel(&model_);
     setUniformItemSizes(true);
@@ -91,11 +91,6 @@ void FileListBox::showNames()
     for (QString& name : shown)
         name = displayName(name);
     model_.setStringList(shown);
-}
-
-void FileListBox::shareReader(std::shared_ptr<FolderReader> reader)
-{
-    reader_ = std::move(reader);
 }
 
 void FileListBox::setNaturalOrder(bool on)
@@ -158,9 +153,20 @@ void FileListBox::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex before = currentIndex();
     QListView::keyPressEvent(event);
-    // Moving to another entry with the arrow, Home, End or page keys chooses it: a click.
-    if (currentIndex() != before && listIndex() >= 0)
-        runEvent(onClick);
+    // Moving to another entry with the arrow, Home, End or page keys chooses it: a click. The
+    // click runs once the presses already waiting have moved the selection, so presses that
+    // came in while a picture was loading fold into one click on the entry reached last.
+    if (currentIndex() == before || listIndex() < 0 || keyClickPending_)
+        return;
+    keyClickPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            keyClickPending_ = false;
+            if (listIndex() >= 0)
+                runEvent(onClick);
+        },
+        Qt::QueuedConnection);
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent* event)

@@ -14,12 +14,14 @@ namespace forms {
 
 // The file list: the files of `Path` that match `Pattern`, in natural order. Setting the
 // path or the pattern re-reads it and clears the selection. Choosing an entry by mouse or
-// keyboard is a click.
+// keyboard is a click; by keyboard, the click comes once the waiting key presses are handled.
 class FileListBox : public QListView
 {
     Q_OBJECT
 public:
-    explicit FileListBox(QWidget* parent = nullptr);
+    // Lists that show the same folder share one reader, so a folder is read once for all
+    // of them (none given: a reader of its own).
+    explicit FileListBox(QWidget* parent = nullptr, std::shared_ptr<FolderReader> reader = nullptr);
 
     QString path() const { return path_.get(); }
     QString pattern() const { return pattern_.get(); }
@@ -35,9 +37,6 @@ public:
     int listIndex() const;
     int count() const { return static_cast<int>(names_.size()); }
     QString entry(int index) const { return names_.value(index); }
-
-    // Lists that show the same folder share what was read of it.
-    void shareReader(std::shared_ptr<FolderReader> reader);
 
     // Off: names in plain code order. On: in natural order, as a person expects.
     void setNaturalOrder(bool on);
@@ -67,6 +66,7 @@ private:
     QStringListModel model_;
     std::shared_ptr<FolderReader> reader_;
     ClickRule clicks_;
+    bool keyClickPending_ = false; // a click for a selection moved by key is on its way
     bool naturalOrder_ = false;
 };
 

@@ -189,4 +189,9 @@ QImage Picture::render(QSize target) const
     return scaledTo(d.decoded, target);
 }
 
+qint64 Picture::memoryBytes() const
+{
+    return d_ ? d_->decoded.sizeInBytes() : 0;
+}
+
 } // namespace forms

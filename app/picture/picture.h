@@ -42,6 +42,8 @@ public:
     QImage render(QSize target) const;
     // The picture at its natural size (the clipboard, actual size).
     QImage full() const { return render(size()); }
+    // The memory its decoded pixels take.
+    qint64 memoryBytes() const;
 
     struct Data;
 

@@ -89,9 +89,57 @@ private Q_SLOTS:
         QCOMPARE(w.Label9->text(), QString("20 X 10"));
         w.File1->setFocus();
         QTest::keyClick(w.File1, Qt::Key_Down);
-        QCOMPARE(w.Label9->text(), QString("30 X 40"));
+        QTRY_COMPARE(w.Label9->text(), QString("30 X 40"));
         QTest::keyClick(w.File1, Qt::Key_Home);
-        QCOMPARE(w.Label9->text(), QString("20 X 10"));
+        QTRY_COMPARE(w.Label9->text(), QString("20 X 10"));
+    }
+
+    // Presses that arrive before their click has run fold into one click, on the entry
+    // reached last: the list never lags behind the keys.
+    void waitingKeyPressesFoldIntoOneClick()
+    {
+        WindowTest t;
+        for (const char* name : { "a.bmp", "b.bmp", "c.bmp", "d.bmp" })
+            t.writePicture(name, { 20, 10 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        int clicks = 0;
+        const auto click = w.File1->onClick;
+        w.File1->onClick = [&] {
+            ++clicks;
+            click();
+        };
+        w.File1->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w.File1, Qt::Key_Down);
+        QCOMPARE(clicks, 0);
+        QTRY_COMPARE(w.Label3->text(), t.work.filePath("d.bmp"));
+        QCOMPARE(clicks, 1);
+        QCOMPARE(w.File1->fileName(), QString("d.bmp"));
+    }
+
+    // The neighbours of a shown picture are prepared ahead; one replaced meanwhile shows what
+    // the file holds now. Clicking the unchanged picture again keeps it.
+    void replacedNeighbourShowsTheNewPicture()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 20, 10 });
+        t.writePicture("b.bmp", { 30, 40 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        const forms::Picture shown = w.Image1->picture();
+        QTest::qWait(200); // b.bmp prepared meanwhile
+        t.writePicture("b.tmp", { 50, 60 }, "BMP");
+        QVERIFY(QFile::remove(t.work.filePath("b.bmp")));
+        QVERIFY(QFile::rename(t.work.filePath("b.tmp"), t.work.filePath("b.bmp")));
+        clickEntry(w.File1, "b.bmp");
+        QCOMPARE(w.Label9->text(), QString("50 X 60"));
+        QCOMPARE(w.Image1->picture().size(), QSize(50, 60));
+        clickEntry(w.File1, "a.bmp");
+        clickEntry(w.File1, "a.bmp");
+        QVERIFY(w.Image1->picture().sameAs(shown));
     }
 
     void smallFileShowsBytes()
@@ -418,7 +466,8 @@ private Q_SLOTS:
     }
 
     // Each command decodes what the pane then draws, once: never the old picture at the
-    // natural size that it passes through when stretching is switched off.
+    // natural size that it passes through when stretching is switched off, and nothing for a
+    // file already decoded for that size and unchanged since.
     void commandsDecodeOnlyWhatIsDrawn()
     {
         WindowTest t;
@@ -432,12 +481,12 @@ private Q_SLOTS:
             quint64 decodes;
         } steps[] = {
             { "click", [&] { clickEntry(w.File1, "big.jpg"); }, 1 },
-            { "click again", [&] { clickEntry(w.File1, "big.jpg"); }, 1 },
+            { "click again", [&] { clickEntry(w.File1, "big.jpg"); }, 0 },
             { "folder refresh", [&] { w.Dir1_Change(); }, 0 },
-            { "click", [&] { clickEntry(w.File1, "big.jpg"); }, 1 },
+            { "click after the refresh", [&] { clickEntry(w.File1, "big.jpg"); }, 0 },
             { "Actual Size", [&] { w.Act1_Click(); }, 1 },
             { "Stretched Size", [&] { w.St1_Click(); }, 0 },
-            { "Auto-Fit Size", [&] { w.auto1_Click(); }, 1 },
+            { "Auto-Fit Size", [&] { w.auto1_Click(); }, 0 },
         };
         for (const auto& step : steps) {
             const quint64 before = forms::decodeCount();

@@ -425,6 +425,7 @@ private Q_SLOTS:
         f.list->resize(200, 200);
         show(f.window);
         attempt(f.log, [&] { step(f); });
+        QCoreApplication::processEvents(); // a click by key comes once waiting presses are in
         QCOMPARE(f.log, expected);
         QCOMPARE(f.list->fileName(), fileName);
         QStringList listed;

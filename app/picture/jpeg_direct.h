@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QImageIOHandler>
+#include <cstddef>
+#include <optional>
+
+namespace forms {
+
+// Decodes a JPEG with libjpeg-turbo straight into the 32-bit pixels the screen uses
+// (QImage::Format_RGB32), at 1/`denominator` of its stored size (1, 2, 4 or 8), in the stored
+// orientation. Qt's reader decodes into 24-bit rows and converts them, a third of its time for
+// a large photo. Empty when the file takes another path (CMYK) or libjpeg had anything to say
+// about it, a warning included: the caller then decodes with Qt's reader, so a damaged file is
+// treated exactly as before.
+std::optional<QImage> decodeJpegDirect(const uchar* data, std::size_t size, int denominator);
+
+// `image` turned upright as an EXIF orientation asks.
+QImage orientedImage(const QImage& image, QImageIOHandler::Transformations orientation);
+
+} // namespace forms

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/picture/file_stamp.h"
+#include "app/picture/picture.h"
+
+#include <QFuture>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+#include <list>
+#include <optional>
+
+namespace forms {
+
+// Pictures decoded ahead, on worker threads, for the entries a person is about to reach, and
+// kept within a memory budget. A prepared picture is handed out only while its file still has
+// the stamp it had when decoding began and ended, so a file replaced meanwhile is decoded
+// afresh by the caller. Workers only decode into values; the object itself belongs to the
+// user-interface thread.
+class PicturePreparer
+{
+public:
+    // By default one worker a core, leaving one to the user-interface thread: at least two,
+    // at most six.
+    explicit PicturePreparer(qint64 budgetBytes = 64LL << 20, int workers = defaultWorkers());
+    ~PicturePreparer(); // waits for the workers
+    PicturePreparer(const PicturePreparer&) = delete;
+    PicturePreparer& operator=(const PicturePreparer&) = delete;
+
+    // Starts decoding `path` for `drawBound` (see Picture::load) unless that is done or under
+    // way. Calls made later are started later.
+    void prepare(const QString& path, QSize drawBound);
+
+    // The picture prepared for `path` and `drawBound` if the file is unchanged; waits for a
+    // decode under way. Empty when none was asked for, the decode failed (the caller's own
+    // load reports the failure) or the file changed.
+    std::optional<Picture> take(const QString& path, QSize drawBound);
+
+    // The picture of `path` for `drawBound`: the prepared one when the file is unchanged,
+    // otherwise decoded here and now (Picture::load, which throws forms::Error). Either way it
+    // is kept, so showing the same unchanged file again decodes nothing.
+    Picture load(const QString& path, QSize drawBound);
+
+    // Drops the decodes that have not started yet (a person moved on).
+    void cancelPending();
+
+    // Waits until every decode asked for has ended.
+    void waitForDone();
+
+    qint64 bytesHeld() const;
+    int workers() const { return pool_.maxThreadCount(); }
+    static int defaultWorkers();
+
+private:
+    struct Result
+    {
+        std::optional<Picture> picture;
+        std::optional<FileStamp> stamp;
+    };
+    struct Entry
+    {
+        QString path;
+        QSize bound;
+        QFuture<Result> result;
+    };
+
+    static Result decode(const QString& path, QSize bound);
+    std::list<Entry>::iterator find(const QString& path, QSize bound);
+    void trim();
+
+    static constexpr std::size_t maxEntries = 32; // failures hold no memory, but count here
+
+    qint64 budget_;
+    QThreadPool pool_;
+    std::list<Entry> entries_; // most recently used first
+};
+
+// The memory a picture's pixels take.
+qint64 pictureBytes(const Picture& picture);
+
+} // namespace forms

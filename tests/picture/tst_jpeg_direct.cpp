@@ -1,0 +1,145 @@
+// The direct JPEG decode gives exactly the pixels of Qt's reader, at every DCT scale, and
+// steps aside for what it does not take: CMYK, damaged data.
+
+#include "app/picture/jpeg_direct.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+const QString fixtures = QStringLiteral(PICTURE_FIXTURES_DIR);
+const QString corpus = QStringLiteral(CORPUS_DIR);
+
+QByteArray jpegOf(const QImage& image, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+// Gradients and shapes, so every DCT coefficient matters.
+QImage scene(QSize size, QImage::Format format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, Qt::darkBlue);
+    gradient.setColorAt(1, Qt::yellow);
+    p.fillRect(image.rect(), gradient);
+    p.setBrush(Qt::red);
+    p.drawEllipse(QRect(QPoint(size.width() / 4, size.height() / 4), size / 2));
+    p.end();
+    return image.convertToFormat(format);
+}
+
+QImage qtDecode(const QByteArray& bytes, int denominator)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (denominator > 1)
+        reader.setScaledSize(QSize(size.width() / denominator, size.height() / denominator));
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+std::optional<QImage> direct(const QByteArray& bytes, int denominator)
+{
+    return forms::decodeJpegDirect(
+        reinterpret_cast<const uchar*>(bytes.constData()), std::size_t(bytes.size()), denominator);
+}
+
+} // namespace
+
+class JpegDirectTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void samePixelsAsQt_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<int>("denominator");
+        const QByteArray colour = jpegOf(scene({ 320, 240 }, QImage::Format_RGB32));
+        const QByteArray grey = jpegOf(scene({ 320, 240 }, QImage::Format_Grayscale8));
+        const QByteArray progressive = jpegOf(scene({ 320, 240 }, QImage::Format_RGB32), true);
+        for (const int d : { 1, 2, 4, 8 }) {
+            QTest::addRow("colour 1/%d", d) << colour << d;
+            QTest::addRow("grey 1/%d", d) << grey << d;
+            QTest::addRow("progressive 1/%d", d) << progressive << d;
+        }
+    }
+    void samePixelsAsQt()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(int, denominator);
+        const std::optional<QImage> image = direct(jpeg, denominator);
+        QVERIFY(image);
+        QCOMPARE(image->format(), QImage::Format_RGB32);
+        QCOMPARE(*image, qtDecode(jpeg, denominator));
+    }
+
+    void stepsAside_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QFile cmyk(fixtures + "/jpeg-cmyk-32x32.jpg");
+        QVERIFY(cmyk.open(QIODevice::ReadOnly));
+        QTest::newRow("CMYK") << cmyk.readAll();
+        const QByteArray whole = jpegOf(scene({ 320, 240 }, QImage::Format_RGB32));
+        QTest::newRow("cut short") << whole.left(whole.size() / 2);
+        QByteArray damaged = whole;
+        for (qsizetype i = damaged.size() / 3; i < damaged.size() / 3 + 64; ++i)
+            damaged[i] = char(0xFF); // markers where entropy-coded data should be
+        QTest::newRow("damaged data") << damaged;
+        QTest::newRow("not a JPEG") << QByteArray("GIF89a and then some");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void stepsAside()
+    {
+        QFETCH(QByteArray, jpeg);
+        QVERIFY(!direct(jpeg, 1));
+    }
+
+    // Every EXIF orientation ends upright, as Qt's reader turns it.
+    void orientation_data()
+    {
+        QTest::addColumn<QString>("file");
+        if (!QDir(corpus).exists())
+            return;
+        for (int n = 2; n <= 8; ++n)
+            QTest::addRow("orientation %d", n)
+                << corpus + QString("/good/jpeg/pillow/hopper_orientation_%1.jpg").arg(n);
+    }
+    void orientation()
+    {
+        QFETCH(QString, file);
+        if (!QFile::exists(file))
+            QSKIP("the picture corpus is not beside the checkout");
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setAutoTransform(true);
+        const QImageIOHandler::Transformations orientation = reader.transformation();
+        const QImage expected = reader.read().convertToFormat(QImage::Format_RGB32);
+        const std::optional<QImage> stored = direct(bytes, 1);
+        QVERIFY(stored);
+        QCOMPARE(forms::orientedImage(*stored, orientation), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(JpegDirectTest)
+#include "tst_jpeg_direct.moc"

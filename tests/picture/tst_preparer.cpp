@@ -1,0 +1,130 @@
+// Pictures prepared ahead on worker threads: handed out while the file is unchanged, never
+// once it changed, and held within their memory budget.
+
+#include "app/picture/picture.h"
+#include "app/picture/picture_preparer.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using forms::PicturePreparer;
+
+namespace {
+
+const QSize bound(449, 385);
+
+void writeBitmap(const QString& path, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(path, "BMP"));
+}
+
+// Puts the modified time of `path` back to what it was, as a copy that keeps times would.
+void restoreModified(const QString& path, const struct stat& before)
+{
+    const timespec times[2] = { before.st_atim, before.st_mtim };
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+class PreparerTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void handsOutWhatItPrepared()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.bmp"), b = dir.filePath("b.bmp");
+        writeBitmap(a, QSize(60, 40), Qt::red);
+        writeBitmap(b, QSize(30, 90), Qt::blue);
+        PicturePreparer preparer;
+        preparer.prepare(a, bound);
+        preparer.prepare(b, bound);
+        const auto pa = preparer.take(a, bound); // waits for the decode under way
+        const auto pb = preparer.take(b, bound);
+        QVERIFY(pa && pb);
+        QCOMPARE(pa->size(), QSize(60, 40));
+        QCOMPARE(pb->size(), QSize(30, 90));
+        QVERIFY(!preparer.take(a, QSize())); // prepared for another size only
+        QVERIFY(!preparer.take(dir.filePath("never.bmp"), bound));
+    }
+
+    // A file changed between preparing and taking is never handed out, however alike the
+    // new one looks from outside.
+    void neverHandsOutAChangedFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("replaced by another file") << "replace";
+        QTest::newRow("rewritten in place, same size and time") << "rewrite";
+        QTest::newRow("removed") << "remove";
+    }
+    void neverHandsOutAChangedFile()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.bmp");
+        writeBitmap(path, QSize(60, 40), Qt::red);
+        struct stat before
+        { };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        PicturePreparer preparer;
+        preparer.prepare(path, bound);
+        preparer.waitForDone();
+
+        if (change == "replace") {
+            const QString other = dir.filePath("other.bmp");
+            writeBitmap(other, QSize(60, 40), Qt::green);
+            restoreModified(other, before);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(other, path));
+        } else if (change == "rewrite") {
+            QTest::qWait(20); // the change time moves on
+            writeBitmap(path, QSize(60, 40), Qt::green);
+            restoreModified(path, before);
+        } else {
+            QVERIFY(QFile::remove(path));
+        }
+        QVERIFY(!preparer.take(path, bound));
+    }
+
+    void failedDecodeIsNotKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("text.bmp");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+        file.close();
+        PicturePreparer preparer;
+        preparer.prepare(path, bound);
+        QVERIFY(!preparer.take(path, bound));
+    }
+
+    void staysWithinItsBudget()
+    {
+        QTemporaryDir dir;
+        constexpr qint64 budget = 3 * 200 * 200 * 4; // three pictures of 200 x 200
+        PicturePreparer preparer(budget);
+        QStringList paths;
+        for (int i = 0; i < 8; ++i) {
+            paths << dir.filePath(QString("%1.bmp").arg(i));
+            writeBitmap(paths.last(), QSize(200, 200), QColor::fromHsv(i * 40, 255, 255));
+            preparer.prepare(paths.last(), QSize());
+            preparer.waitForDone();
+        }
+        preparer.prepare(paths.last(), QSize()); // trims once everything has ended
+        QVERIFY(preparer.bytesHeld() <= budget);
+        QVERIFY(preparer.bytesHeld() > 0);
+        QVERIFY(preparer.take(paths.last(), QSize())); // the newest stay
+        QVERIFY(!preparer.take(paths.first(), QSize()));
+    }
+};
+
+QTEST_GUILESS_MAIN(PreparerTest)
+#include "tst_preparer.moc"
