@@ -1,7 +1,6 @@
 #include "app/picture/jpeg_direct.h"
 
 #include <csetjmp>
-#include <cstdio>
 #include <jpeglib.h>
 
 namespace forms {
@@ -42,7 +41,7 @@ struct Decoder
 
 // Reads the header and starts decompressing; false on a fatal error or a file that is not
 // for this path.
-bool start(Decoder& d, const uchar* data, std::size_t size, int denominator)
+bool start(Decoder& d, std::FILE* file, int denominator)
 {
     d.info.err = jpeg_std_error(&d.error.base);
     d.error.base.error_exit = jumpBack;
@@ -51,7 +50,7 @@ bool start(Decoder& d, const uchar* data, std::size_t size, int denominator)
         return false;
     jpeg_create_decompress(&d.info);
     d.created = true;
-    jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
+    jpeg_stdio_src(&d.info, file);
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
         return false;
     const J_COLOR_SPACE source = d.info.jpeg_color_space;
@@ -81,12 +80,12 @@ bool readRows(Decoder& d, uchar* pixels, qsizetype stride)
 
 } // namespace
 
-std::optional<QImage> decodeJpegDirect(const uchar* data, std::size_t size, int denominator)
+std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator)
 {
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
         return std::nullopt;
     Decoder d;
-    if (!start(d, data, size, denominator))
+    if (!start(d, file, denominator))
         return std::nullopt;
     QImage image(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height),
         QImage::Format_RGB32);

@@ -2,7 +2,7 @@
 
 #include <QImage>
 #include <QImageIOHandler>
-#include <cstddef>
+#include <cstdio>
 #include <optional>
 
 namespace forms {
@@ -13,7 +13,8 @@ namespace forms {
 // a large photo. Empty when the file takes another path (CMYK) or libjpeg had anything to say
 // about it, a warning included: the caller then decodes with Qt's reader, so a damaged file is
 // treated exactly as before.
-std::optional<QImage> decodeJpegDirect(const uchar* data, std::size_t size, int denominator);
+// `file` is read from where it stands, in small pieces.
+std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator);
 
 // `image` turned upright as an EXIF orientation asks.
 QImage orientedImage(const QImage& image, QImageIOHandler::Transformations orientation);

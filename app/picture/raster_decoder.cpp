@@ -2,6 +2,7 @@
 
 #include "app/forms/error.h"
 #include "app/forms/regular_file.h"
+#include "app/picture/jpeg_direct.h"
 #include "app/picture/picture.h"
 
 #include <QColor>
@@ -9,9 +10,12 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace forms {
 
@@ -376,6 +380,35 @@ RasterFile::RasterFile(const QString& path)
     }
 }
 
+std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size)
+{
+    // Only where libjpeg's reduced scale gives exactly the size asked for; Qt's reader scales
+    // the rest.
+    const int denominator = info_.stored.width() / size.width();
+    if (denominator < 1 || info_.stored != size * denominator)
+        return std::nullopt;
+    // A stream of its own over the same open file, read from the start; the reader's place in
+    // the file is its own and stays where it was.
+    const int fd = ::dup(file_.handle());
+    std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!stream) {
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(stream, &std::fclose);
+    const off_t resume = ::lseek(fd, 0, SEEK_CUR);
+    std::optional<QImage> image;
+    if (std::fseek(stream, 0, SEEK_SET) == 0)
+        image = decodeJpegDirect(stream, denominator);
+    ::lseek(fd, resume, SEEK_SET); // a shared descriptor shares its place: put it back
+    if (image) {
+        *image = orientedImage(*image, reader_.transformation());
+        image->setDevicePixelRatio(1.0);
+    }
+    return image;
+}
+
 QImage RasterFile::decode(QSize need)
 {
     const QSize size = decodeSizeFor(info_, need);
@@ -387,6 +420,10 @@ QImage RasterFile::decode(QSize need)
                 .arg(sizeText(size.width(), size.height()))
                 .arg(cost >> 20)
                 .arg(maxDecodeBytes >> 20));
+    if (info_.format == "jpeg") {
+        if (std::optional<QImage> direct = decodeJpegDirectly(size))
+            return *std::move(direct);
+    }
     if (size != info_.stored)
         reader_.setScaledSize(size);
     if (info_.imageNumber > 0 && !reader_.jumpToImage(info_.imageNumber))

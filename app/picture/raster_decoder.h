@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 namespace forms {
 
@@ -64,6 +65,10 @@ public:
     QImage decode(QSize need);
 
 private:
+    // The JPEG decoded by libjpeg-turbo itself, straight into 32-bit pixels; empty when that
+    // path does not take it.
+    std::optional<QImage> decodeJpegDirectly(QSize size);
+
     QString path_;
     QFile file_;
     QImageReader reader_;

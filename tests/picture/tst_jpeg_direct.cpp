@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -55,10 +56,16 @@ QImage qtDecode(const QByteArray& bytes, int denominator)
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
-std::optional<QImage> direct(const QByteArray& bytes, int denominator)
+std::optional<QImage> direct(QByteArray bytes, int denominator)
 {
-    return forms::decodeJpegDirect(
-        reinterpret_cast<const uchar*>(bytes.constData()), std::size_t(bytes.size()), denominator);
+    if (bytes.isEmpty())
+        bytes = " "; // fmemopen takes no empty buffer; one blank is no JPEG either
+    std::FILE* stream = ::fmemopen(bytes.data(), std::size_t(bytes.size()), "rb");
+    if (!stream)
+        return std::nullopt;
+    std::optional<QImage> image = forms::decodeJpegDirect(stream, denominator);
+    std::fclose(stream);
+    return image;
 }
 
 } // namespace
