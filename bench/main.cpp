@@ -8,6 +8,8 @@ int benchMakeFolder(const QStringList& args);
 int benchRefresh(const QStringList& args);
 int benchMakePhoto(const QStringList& args);
 int benchShow(const QStringList& args);
+int benchMakeEmf(const QStringList& args);
+int benchMakeWmf(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -27,7 +29,13 @@ int main(int argc, char** argv)
         return benchMakeFolder(args);
     if (command == "make-photo")
         return benchMakePhoto(args);
-    QTextStream(stderr) << "usage: lumora-bench refresh DIR | load FILE... | show FILE... | "
-                           "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg\n";
+    if (command == "make-emf")
+        return benchMakeEmf(args);
+    if (command == "make-wmf")
+        return benchMakeWmf(args);
+    QTextStream(stderr)
+        << "usage: lumora-bench refresh DIR | load [--full] FILE... | show FILE... | "
+           "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg | "
+           "make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE\n";
     return 2;
 }
