@@ -15,8 +15,8 @@ struct Picture::Data
     QSize natural;
     QString path; // where more pixels come from; empty for pictures made in memory
     std::optional<RasterInfo> raster; // the header, to check that the file is still the same
-    std::optional<Metafile> metafile;
-    QImage decoded; // the largest raster decoded so far
+    bool metafile = false; // rendered by the helper at each larger size
+    QImage decoded; // the largest raster decoded or metafile rendered so far
     QImage drawn; // the last pixelsFor() result, kept for repaints
 };
 
@@ -59,20 +59,31 @@ void decodeMore(Picture::Data& d, QSize need)
     }
 }
 
-Picture::Data loadMetafile(const QString& path)
+// Renders a metafile again when `need` asks for more than is rendered, at a size that covers
+// both, if the file still has the same natural size. Failing that, the picture keeps what it
+// has.
+void renderMore(Picture::Data& d, QSize need)
 {
-    Metafile metafile = convertMetafile(path);
-    if (metafile.size.isEmpty())
-        throw Error(QStringLiteral("%1: the metafile has no size").arg(path));
-    if (qint64(metafile.size.width()) * metafile.size.height() > maxPicturePixels)
-        throw Error(QStringLiteral("%1: the metafile's size %2x%3 is over the limit")
-                        .arg(path)
-                        .arg(metafile.size.width())
-                        .arg(metafile.size.height()));
+    if (covers(d.decoded.size(), need))
+        return;
+    try {
+        RenderedMetafile more
+            = renderMetafile(d.path, need.expandedTo(d.decoded.size()), MetafileFit::Exact);
+        if (more.natural == d.natural)
+            d.decoded = std::move(more.pixels);
+    } catch (const Error&) {
+        // The file vanished or changed: scaling what is rendered has to do.
+    }
+}
+
+Picture::Data loadMetafile(const QString& path, QSize drawBound)
+{
+    RenderedMetafile rendered = renderMetafile(path, drawBound, MetafileFit::Inside);
     Picture::Data d;
-    d.natural = metafile.size;
+    d.natural = rendered.natural;
     d.path = path;
-    d.metafile = std::move(metafile);
+    d.metafile = true;
+    d.decoded = std::move(rendered.pixels);
     return d;
 }
 
@@ -114,7 +125,7 @@ Picture Picture::load(const QString& path, QSize drawBound)
     }
     Picture picture;
     picture.d_ = std::make_shared<Data>(metafileKind(head) != MetafileKind::None
-            ? loadMetafile(path)
+            ? loadMetafile(path, drawBound)
             : loadRaster(path, drawBound));
     return picture;
 }
@@ -131,15 +142,10 @@ QImage Picture::pixelsFor(QSize target) const
     Data& d = *d_;
     if (d.drawn.size() == target)
         return d.drawn;
-    if (d.metafile) {
-        try {
-            d.drawn = renderMetafile(*d.metafile, target);
-        } catch (const std::exception&) {
-            return {};
-        }
-        return d.drawn;
-    }
-    decodeMore(d, target);
+    if (d.metafile)
+        renderMore(d, target);
+    else
+        decodeMore(d, target);
     d.drawn = d.decoded.size() == target
         ? d.decoded
         : d.decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -152,8 +158,9 @@ QImage Picture::full() const
         return {};
     Data& d = *d_;
     if (d.metafile)
-        return pixelsFor(d.natural);
-    decodeMore(d, d.natural);
+        renderMore(d, d.natural);
+    else
+        decodeMore(d, d.natural);
     if (d.decoded.size() == d.natural)
         return d.decoded;
     return d.decoded.scaled(d.natural, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
