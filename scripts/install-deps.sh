@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   # metafile parsers, run in the viewer's helper process
   libwmf-dev libemf2svg-dev
+  # the helper's importer for the EMF files libemf2svg collapses (optional when running)
+  inkscape
   # fonts for the banners and the controls
   fonts-dejavu-core
   # end-to-end tests and the run command: X server, window manager, input and inspection

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -18,6 +19,7 @@ namespace {
 
 const QString fixtures = QStringLiteral(METAFILE_FIXTURES);
 const QString faultyHelper = QStringLiteral(FAULTY_HELPER);
+const QString corpus = QStringLiteral(CORPUS_DIR);
 
 QByteArray readFixture(const QString& name)
 {
@@ -113,6 +115,19 @@ bool hasInk(const QImage& image)
     return false;
 }
 
+// The box around everything drawn in other colours than white.
+QRect inkBounds(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
 // Sets an environment variable for as long as it lives.
 class ScopedVariable
 {
@@ -140,6 +155,17 @@ private:
     QByteArray old_;
 };
 
+// Whether a process is running: a killed one may stay a zombie until it is reaped.
+bool running(pid_t pid)
+{
+    const QByteArray stat = fileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const auto state = stat.indexOf(") ");
+    return state > 0 && stat.mid(state + 2, 1) != "Z";
+}
+
+// An EMF that libemf2svg draws as a blank page with its text piled at one point.
+const QString collapsedEmf = corpus + "/good/emf/libemf2svg-ea/EA-test-file-003.emf";
+
 } // namespace
 
 class TestMetafile : public QObject
@@ -160,6 +186,9 @@ private Q_SLOTS:
     void containsMisbehavingHelper_data();
     void containsMisbehavingHelper();
     void closesInheritedDescriptors();
+    void drawsCollapsedEmfWithInkscape();
+    void runsInkscapeInItsSandbox_data();
+    void runsInkscapeInItsSandbox();
 };
 
 void TestMetafile::detectsKind_data()
@@ -384,6 +413,81 @@ void TestMetafile::closesInheritedDescriptors()
     ::close(leaked);
     // Standard input (the picture), output, error, and the answer's own copy of its output.
     QVERIFY2(message.endsWith("open descriptors: 0 1 2 3"), qPrintable(message));
+}
+
+void TestMetafile::drawsCollapsedEmfWithInkscape()
+{
+    if (QStandardPaths::findExecutable("inkscape").isEmpty())
+        QSKIP("inkscape is not installed");
+    if (!QFile::exists(collapsedEmf))
+        QSKIP("the decoder corpus is not present");
+    const auto rendered = forms::renderMetafile(collapsedEmf, {}, forms::MetafileFit::Inside);
+    // Collapsed, everything is drawn at one point; the diagram's boxes span the page.
+    const QRect ink = inkBounds(rendered.pixels);
+    QVERIFY2(
+        ink.width() > rendered.natural.width() / 2 && ink.height() > rendered.natural.height() / 2,
+        qPrintable(QStringLiteral("ink %1x%2 of %3x%4")
+                       .arg(ink.width())
+                       .arg(ink.height())
+                       .arg(rendered.natural.width())
+                       .arg(rendered.natural.height())));
+}
+
+void TestMetafile::runsInkscapeInItsSandbox_data()
+{
+    QTest::addColumn<QByteArray>("ending");
+    QTest::newRow("refuses: exits with 0, writes nothing") << QByteArray("exit 0");
+    QTest::newRow("crashes") << QByteArray("kill -SEGV $$");
+    QTest::newRow("hangs past its time") << QByteArray("exec sleep 60");
+}
+
+void TestMetafile::runsInkscapeInItsSandbox()
+{
+    QFETCH(QByteArray, ending);
+    if (!QFile::exists(collapsedEmf))
+        QSKIP("the decoder corpus is not present");
+    // An inkscape first on PATH that records how it was run, leaves a process behind in its
+    // group, and then fails as the row says.
+    const QTemporaryDir dir;
+    const QString log = dir.filePath("log");
+    QVERIFY(QDir().mkdir(log));
+    const QString script = writeInto(dir, "inkscape",
+        "#!/bin/sh\nlog='" + log.toUtf8()
+            + "'\n"
+              "env > \"$log/env\"\n"
+              "for a in \"$@\"; do input=\"$a\"; done\n"
+              "echo \"$input\" > \"$log/input\"\n"
+              "cp \"$input\" \"$log/input.bytes\"\n"
+              "sleep 60 & echo $! > \"$log/left\"\n"
+            + ending + "\n");
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
+    const ScopedVariable path("PATH", dir.path().toUtf8() + ':' + qgetenv("PATH"));
+    const ScopedVariable display("DISPLAY", ":99");
+    const ScopedVariable wayland("WAYLAND_DISPLAY", "wayland-9");
+    const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nowhere");
+
+    // Whatever Inkscape does, the picture is libemf2svg's, in time.
+    QElapsedTimer clock;
+    clock.start();
+    const auto rendered
+        = forms::renderMetafile(collapsedEmf, {}, forms::MetafileFit::Inside, 4000ms);
+    QVERIFY(!rendered.pixels.isNull());
+    QVERIFY(clock.elapsed() < 4000);
+
+    const QString environment = QString::fromUtf8(fileBytes(log + "/env"));
+    QVERIFY2(!environment.isEmpty(), "inkscape did not run");
+    for (const QString name : { "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS" })
+        QVERIFY2(!environment.contains("\n" + name + "="), qPrintable(name));
+    const QString home = environment.section("\nHOME=", 1).section('\n', 0, 0);
+    QVERIFY(!home.isEmpty() && home != QDir::homePath());
+    QVERIFY2(!QFileInfo::exists(home), "the private HOME is left behind");
+    const QString input = QString::fromUtf8(fileBytes(log + "/input")).trimmed();
+    QVERIFY2(input.endsWith(".emf"), qPrintable(input));
+    QVERIFY(!QFileInfo::exists(input));
+    QCOMPARE(fileBytes(log + "/input.bytes"), fileBytes(collapsedEmf));
+    const pid_t left = fileBytes(log + "/left").trimmed().toInt();
+    QVERIFY(left > 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(!running(left), "a process inkscape started outlived it", 2000);
 }
 
 QTEST_MAIN(TestMetafile)

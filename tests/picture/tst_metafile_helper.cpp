@@ -1,13 +1,94 @@
-// How a converter's SVG gets the natural size in the metafile helper.
+// Rules of the metafile helper that need no process: when libemf2svg's SVG has collapsed, and
+// how a converter's SVG gets the natural size.
+#include "app/picture/metafile_helper/collapsed_svg.h"
+#include "app/picture/metafile_helper/convert_emf.h"
 #include "app/picture/metafile_helper/svg_root.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QTest>
+
+namespace {
+
+const QString corpus = QStringLiteral(CORPUS_DIR);
+
+// An SVG of `shapes` rectangles and texts, `zeros` of them at all-zero geometry.
+QByteArray shapes(int count, int zeros)
+{
+    QByteArray svg = "<?xml version=\"1.0\"?>\n<svg width=\"640\" height=\"480\">\n"
+                     "<g transform=\"translate(-1, 517)\">\n";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray v = i < zeros ? "0.0000" : QByteArray::number(i + 1) + ".5";
+        svg += "<rect x=\"" + v + "\" y=\"" + v + "\" width=\"" + v + "\" height=\"" + v
+            + "\" stroke-width=\"1.0000\"/>\n<text x=\"" + v + "\" y=\"" + v + "\" font-size=\"" + v
+            + "\"><![CDATA[x=\"5\" " + v + "]]></text>\n";
+    }
+    return svg + "</g>\n</svg>\n";
+}
+
+} // namespace
 
 class TestMetafileHelper : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void tellsCollapsedGeometry_data()
+    {
+        QTest::addColumn<QByteArray>("svg");
+        QTest::addColumn<bool>("collapsed");
+
+        // Each pair of shapes holds 7 numbers.
+        QTest::newRow("all zero") << shapes(10, 10) << true;
+        QTest::newRow("all zero, too few numbers (14)") << shapes(2, 2) << false;
+        QTest::newRow("99% zero") << shapes(100, 99) << true;
+        QTest::newRow("98% zero") << shapes(100, 98) << false;
+        QTest::newRow("drawn") << shapes(10, 0) << false;
+        QTest::newRow("zero path data") << QByteArray("<svg width=\"9\" height=\"9\">"
+            + QByteArray("<path d=\"M 0.0000,0.0000 L 0.0000,-0.0000 Z\"/>").repeated(5)
+            + "<polygon points=\"0,0 0,0\"/></svg>")
+                                        << true;
+        QTest::newRow("path data with numbers") << QByteArray("<svg width=\"9\" height=\"9\">"
+            + QByteArray("<path d=\"M 0.0000,0.0000 L10-5.5e1Z\"/>").repeated(6) + "</svg>")
+                                                << false;
+    }
+
+    void tellsCollapsedGeometry()
+    {
+        QFETCH(QByteArray, svg);
+        QFETCH(bool, collapsed);
+        QCOMPARE(metafile_helper::collapsedGeometry(svg.toStdString()), collapsed);
+    }
+
+    // libemf2svg collapses the UML diagrams under libemf2svg-ea/, and no other good or odd EMF
+    // of the corpus.
+    void collapsesOnlyTheUmlDiagrams()
+    {
+        if (!QFile::exists(corpus + "/MANIFEST.tsv"))
+            QSKIP("the decoder corpus is not present");
+        int collapsed = 0;
+        for (const QString folder : { "/good/emf", "/odd/emf" }) {
+            QDirIterator files(
+                corpus + folder, { "*.emf" }, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QByteArray bytes = file.readAll();
+                bool isCollapsed = false;
+                try {
+                    isCollapsed = metafile_helper::collapsedGeometry(
+                        metafile_helper::convertEmf(bytes.toStdString()).svg);
+                } catch (const std::runtime_error&) {
+                    // libemf2svg refuses the file: nothing to fall back from.
+                }
+                QVERIFY2(isCollapsed == path.contains("/libemf2svg-ea/"), qPrintable(path));
+                collapsed += isCollapsed;
+            }
+        }
+        QCOMPARE(collapsed, 10);
+    }
+
     void givesTheNaturalSize_data()
     {
         QTest::addColumn<QByteArray>("svg");

@@ -80,8 +80,9 @@ rlim_t limitResources(std::uint64_t mostPixelBytes)
     mallopt(M_ARENA_MAX, 1);
     limit(RLIMIT_AS, allowed, allowed + mostPixelBytes);
     // SIGXCPU at the soft limit ends the helper; the hard limit leaves room for the pixels'
-    // share.
-    limit(RLIMIT_CPU, cpuSeconds, cpuSeconds + drawingSeconds(mostPixelBytes) + 1);
+    // share and for a child's own limit.
+    limit(RLIMIT_CPU, cpuSeconds,
+        std::max(cpuSeconds + drawingSeconds(mostPixelBytes), childCpuSeconds) + 1);
     limit(RLIMIT_FSIZE, outputLimit, outputLimit);
     limit(RLIMIT_CORE, 0, 0);
     limit(RLIMIT_NOFILE, openFiles, openFiles);

@@ -22,4 +22,7 @@ rlim_t limitResources(std::uint64_t mostPixelBytes);
 // it set.
 void allowPixels(rlim_t allowed, std::uint64_t bytes);
 
+// A child's processor-time bound: the helper's own hard limit leaves room for this much.
+inline constexpr rlim_t childCpuSeconds = 10;
+
 } // namespace metafile_helper

@@ -1,10 +1,14 @@
 #include "app/picture/metafile_helper/run.h"
 
+#include "app/picture/metafile_helper/collapsed_svg.h"
 #include "app/picture/metafile_helper/convert_emf.h"
 #include "app/picture/metafile_helper/convert_wmf.h"
+#include "app/picture/metafile_helper/inkscape.h"
 #include "app/picture/metafile_helper/limits.h"
 #include "app/picture/metafile_helper/render.h"
 #include "app/picture/picture.h"
+
+#include "app/picture/metafile_helper/svg_root.h"
 
 #include <QGuiApplication>
 #include <fcntl.h>
@@ -21,6 +25,9 @@ namespace metafile_helper {
 namespace {
 
 constexpr std::size_t inputLimit = 64U << 20;
+// What the helper keeps of the viewer's time for its own drawing when Inkscape runs.
+constexpr std::chrono::milliseconds drawingReserve { 1'500 };
+
 Request parseRequest(int argc, char** argv)
 {
     Request request;
@@ -95,13 +102,28 @@ bool writeAll(int fd, const QByteArray& data)
     return writeAll(fd, data.constData(), std::size_t(data.size()));
 }
 
-Converted convert(const std::string& input)
+// The picture as SVG. An EMF that libemf2svg collapses goes to Inkscape when it is there;
+// failing that, libemf2svg's SVG stands.
+Converted convert(const std::string& input, std::chrono::steady_clock::time_point deadline)
 {
     switch (forms::metafileKindOf(input)) {
     case forms::MetafileKind::Wmf:
         return convertWmf(input);
-    case forms::MetafileKind::Emf:
-        return convertEmf(input);
+    case forms::MetafileKind::Emf: {
+        Converted converted = convertEmf(input);
+        if (collapsedGeometry(converted.svg)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now() - drawingReserve);
+            if (const auto svg = inkscapeSvg(input, left)) {
+                try {
+                    converted.svg = withRootSize(*svg, converted.size);
+                } catch (const std::runtime_error&) {
+                    // Inkscape's SVG without a size: libemf2svg's stands.
+                }
+            }
+        }
+        return converted;
+    }
     case forms::MetafileKind::None:
         break;
     }
@@ -112,6 +134,7 @@ Converted convert(const std::string& input)
 
 int run(int argc, char** argv, TestHook hook)
 {
+    const auto start = std::chrono::steady_clock::now();
     closeInheritedDescriptors();
     // The answer goes to a private copy of standard output; anything the libraries print
     // lands on standard error instead of inside the answer.
@@ -125,7 +148,7 @@ int run(int argc, char** argv, TestHook hook)
         const std::string input = readAll(STDIN_FILENO);
         if (hook)
             hook(out, request);
-        Converted converted = convert(input);
+        Converted converted = convert(input, start + request.time);
 
         const QSize natural(int(converted.size.width), int(converted.size.height));
         if (qint64(natural.width()) * natural.height() > forms::maxPicturePixels)
