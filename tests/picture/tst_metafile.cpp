@@ -77,6 +77,21 @@ QByteArray words(std::initializer_list<qint16> values)
     return out;
 }
 
+// A placeable WMF of `width` x `height` pixels (96 units per inch) that plays `records`,
+// which create `objects` objects and whose largest is `largest` bytes.
+QByteArray wmf(int width, int height, const QByteArray& records, int objects, int largest)
+{
+    QByteArray header = words({ 1, 9, 0x0300 });
+    header += QByteArray(4, '\0'); // size in words, filled in below
+    header += words({ qint16(objects) });
+    header += QByteArray(4, '\0'); // largest record
+    header += words({ 0 });
+    const QByteArray end = record(0x0000, {});
+    qToLittleEndian(quint32((header.size() + records.size() + end.size()) / 2), header.data() + 6);
+    qToLittleEndian(quint32(largest / 2), header.data() + 12);
+    return placeableHeader(qint16(width), qint16(height), 96) + header + records + end;
+}
+
 // A placeable WMF that writes `text` (8-bit, Windows-1252) in a 40-unit Arial.
 QByteArray textWmf(const QByteArray& text)
 {
@@ -91,17 +106,18 @@ QByteArray textWmf(const QByteArray& text)
         + record(0x020C, words({ 100, 400 })) // SetWindowExt
         + record(0x02FB, font) // CreateFontIndirect
         + record(0x012D, words({ 0 })) // SelectObject
-        + record(0x0521, textOut) // TextOut
-        + record(0x0000, {}); // end of file
+        + record(0x0521, textOut); // TextOut
+    return wmf(400, 100, records, 1, int(font.size()) + 6);
+}
 
-    QByteArray header = words({ 1, 9, 0x0300 });
-    header += QByteArray(4, '\0'); // size in words, filled in below
-    header += words({ 1 }); // objects
-    header += QByteArray(4, '\0'); // largest record
-    header += words({ 0 });
-    qToLittleEndian(quint32((header.size() + records.size()) / 2), header.data() + 6);
-    qToLittleEndian(quint32(font.size() / 2 + 3), header.data() + 12);
-    return placeableHeader(400, 100, 96) + header + records;
+// A 100x100 WMF of one polyline, a "V" from the top corners down to the middle of the bottom.
+QByteArray polylineWmf()
+{
+    const QByteArray polyline = words({ 3, 5, 5, 50, 95, 95, 5 });
+    const QByteArray records = record(0x020B, words({ 0, 0 })) // SetWindowOrg
+        + record(0x020C, words({ 100, 100 })) // SetWindowExt
+        + record(0x0325, polyline); // Polyline
+    return wmf(100, 100, records, 0, int(polyline.size()) + 6);
 }
 
 bool hasInk(const QImage& image)
@@ -178,6 +194,7 @@ private Q_SLOTS:
     void rendersAtTheSizeAskedFor_data();
     void rendersAtTheSizeAskedFor();
     void rendersTextWithMarkupCharacters();
+    void drawsPolylinesUnfilled();
     void refusesBrokenFiles_data();
     void refusesBrokenFiles();
     void refusesWhatIsNoFile_data();
@@ -297,6 +314,17 @@ void TestMetafile::rendersTextWithMarkupCharacters()
     const auto rendered = forms::renderMetafile(path, {}, forms::MetafileFit::Inside);
     QCOMPARE(rendered.natural, QSize(400, 100));
     QVERIFY(hasInk(rendered.pixels));
+}
+
+void TestMetafile::drawsPolylinesUnfilled()
+{
+    // A polyline in SVG is filled black unless it says otherwise; in a metafile never.
+    const QTemporaryDir dir;
+    const auto rendered = forms::renderMetafile(
+        writeInto(dir, "v.wmf", polylineWmf()), {}, forms::MetafileFit::Inside);
+    QCOMPARE(rendered.natural, QSize(100, 100));
+    QCOMPARE(rendered.pixels.pixel(50, 40), qRgb(255, 255, 255)); // inside the "V"
+    QVERIFY(qGray(rendered.pixels.pixel(50, 97)) < 128); // its bottom point
 }
 
 void TestMetafile::refusesBrokenFiles_data()

@@ -1,7 +1,8 @@
-// Rules of the metafile helper that need no process: when libemf2svg's SVG has collapsed, and
-// how a converter's SVG gets the natural size.
+// Rules of the metafile helper that need no process: when libemf2svg's SVG has collapsed, how
+// a converter's SVG gets the natural size, and how it is mended for QtSvg.
 #include "app/picture/metafile_helper/collapsed_svg.h"
 #include "app/picture/metafile_helper/convert_emf.h"
+#include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
 
 #include <QDirIterator>
@@ -122,6 +123,60 @@ private Q_SLOTS:
         const auto sized = QByteArray::fromStdString(
             metafile_helper::withRootSize(svg.toStdString(), { 614, 671 }));
         QVERIFY2(sized.contains(root), sized.constData());
+    }
+
+    void mendsConverterSvg_data()
+    {
+        QTest::addColumn<QString>("mend");
+        QTest::addColumn<QByteArray>("svg");
+        QTest::addColumn<QByteArray>("mended");
+
+        QTest::newRow("path starting with a line")
+            << "moves" << QByteArray("<path d=\"L 1,2 M 3,4 L 5,6 Z\" id=\"Lx\"/>")
+            << QByteArray("<path d=\"M 1,2 M 3,4 L 5,6 Z\" id=\"Lx\"/>");
+        QTest::newRow("path starting with a relative line")
+            << "moves" << QByteArray("<path stroke='red' d=' l1 2'/>")
+            << QByteArray("<path stroke='red' d=' m1 2'/>");
+        QTest::newRow("paths that start right, and text")
+            << "moves"
+            << QByteArray("<path d=\"M 0,0 L 1,1\"/><text><![CDATA[<path d=\"L]]></text>")
+            << QByteArray("<path d=\"M 0,0 L 1,1\"/><text><![CDATA[<path d=\"L]]></text>");
+        QTest::newRow("polylines")
+            << "polylines"
+            << QByteArray("<polyline points=\"0,0 1,1\"/><polygon points=\"0,0\"/>"
+                          "<polyline points=\"2,2\" style=\"fill:red\"/>")
+            << QByteArray("<polyline fill=\"none\" points=\"0,0 1,1\"/><polygon points=\"0,0\"/>"
+                          "<polyline fill=\"none\" points=\"2,2\" style=\"fill:red\"/>");
+        // Inkscape's labels: each positioned part a text of its own, the inner styles kept.
+        QTest::newRow("text parts with positions")
+            << "text"
+            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><text id=\"t\" "
+                          "transform=\"translate(1,2)\" style=\"font-size:9px\">\n  <tspan "
+                          "x=\"5\" y=\"6\" id=\"a\"><tspan dx=\"0\" "
+                          "style=\"fill:red\">{ordered}</tspan></tspan><tspan x=\"7\" "
+                          "y=\"80\">Comprises &amp; more</tspan></text></svg>")
+            << QByteArray(
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\"><text "
+                   "transform=\"translate(1,2)\" style=\"font-size:9px\" x=\"5\" "
+                   "y=\"6\"><tspan dx=\"0\" style=\"fill:red\">{ordered}</tspan></text><text "
+                   "transform=\"translate(1,2)\" style=\"font-size:9px\" x=\"7\" "
+                   "y=\"80\">Comprises &amp; more</text></svg>");
+        QTest::newRow("text without positioned parts")
+            << "text"
+            << QByteArray("<svg><text x=\"1\" y=\"2\">a <tspan dy=\"3\">b</tspan></text></svg>")
+            << QByteArray("<svg><text x=\"1\" y=\"2\">a <tspan dy=\"3\">b</tspan></text></svg>");
+    }
+
+    void mendsConverterSvg()
+    {
+        QFETCH(QString, mend);
+        QFETCH(QByteArray, svg);
+        QFETCH(QByteArray, mended);
+        const std::string text = svg.toStdString();
+        const std::string result = mend == "moves" ? metafile_helper::withPathsStartingAtMoves(text)
+            : mend == "polylines"                  ? metafile_helper::withUnfilledPolylines(text)
+                                                   : metafile_helper::withPositionedTextParts(text);
+        QCOMPARE(QByteArray::fromStdString(result).trimmed(), mended);
     }
 
     void refusesSvgWithoutSize_data()

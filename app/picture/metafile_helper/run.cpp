@@ -8,6 +8,7 @@
 #include "app/picture/metafile_helper/render.h"
 #include "app/picture/picture.h"
 
+#include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
 
 #include <QGuiApplication>
@@ -116,9 +117,9 @@ Converted convert(const std::string& input, std::chrono::steady_clock::time_poin
                 deadline - std::chrono::steady_clock::now() - drawingReserve);
             if (const auto svg = inkscapeSvg(input, left)) {
                 try {
-                    converted.svg = withRootSize(*svg, converted.size);
+                    converted.svg = withRootSize(withPositionedTextParts(*svg), converted.size);
                 } catch (const std::runtime_error&) {
-                    // Inkscape's SVG without a size: libemf2svg's stands.
+                    // Inkscape's SVG malformed or without a size: libemf2svg's stands.
                 }
             }
         }
