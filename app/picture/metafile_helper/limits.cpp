@@ -83,7 +83,8 @@ rlim_t limitResources(std::uint64_t mostPixelBytes)
     // share and for a child's own limit.
     limit(RLIMIT_CPU, cpuSeconds,
         std::max(cpuSeconds + drawingSeconds(mostPixelBytes), childCpuSeconds) + 1);
-    limit(RLIMIT_FSIZE, outputLimit, outputLimit);
+    // Files: a child's SVG, or the answer itself when standard output is a file.
+    limit(RLIMIT_FSIZE, outputLimit + mostPixelBytes, outputLimit + mostPixelBytes);
     limit(RLIMIT_CORE, 0, 0);
     limit(RLIMIT_NOFILE, openFiles, openFiles);
     return allowed;
