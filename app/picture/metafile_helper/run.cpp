@@ -162,6 +162,9 @@ int run(int argc, char** argv, TestHook hook)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication application(argc, argv);
         const QImage image = renderSvg(std::move(converted.svg), pixels);
+        // Large pixels go through the pipe faster in larger pieces; where the pipe cannot
+        // grow (or is no pipe) they go as they can.
+        fcntl(out, F_SETPIPE_SZ, 1 << 20);
         return writeAll(out, forms::answerLine({ natural, pixels }))
                 && writeAll(out, reinterpret_cast<const char*>(image.constBits()),
                     std::size_t(image.sizeInBytes()))
