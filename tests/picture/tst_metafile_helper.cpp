@@ -1,9 +1,11 @@
 // Rules of the metafile helper that need no process: when libemf2svg's SVG has collapsed, how
-// a converter's SVG gets the natural size, and how it is mended for QtSvg.
+// a converter's SVG gets the natural size, and how it and a metafile's text are mended for
+// QtSvg.
 #include "app/picture/metafile_helper/collapsed_svg.h"
 #include "app/picture/metafile_helper/convert_emf.h"
 #include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
+#include "app/picture/metafile_helper/xml_text.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -177,6 +179,24 @@ private Q_SLOTS:
             : mend == "polylines"                  ? metafile_helper::withUnfilledPolylines(text)
                                                    : metafile_helper::withPositionedTextParts(text);
         QCOMPARE(QByteArray::fromStdString(result).trimmed(), mended);
+    }
+
+    // libwmf copies a metafile's 8-bit text into its SVG as it stands.
+    void escapesMetafileText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("markup and Windows-1252 letters")
+            << QByteArray("1 < 2 & caf\xe9 \x80") << QByteArray("1 &lt; 2 &amp; caf&#233; &#8364;");
+        QTest::newRow("control characters dropped, white space kept")
+            << QByteArray("a\x01\tb\x1f>") << QByteArray("a\tb&gt;");
+    }
+
+    void escapesMetafileText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, xml);
+        QCOMPARE(QByteArray::fromStdString(metafile_helper::xmlText(text.toStdString())), xml);
     }
 
     void refusesSvgWithoutSize_data()
