@@ -6,10 +6,9 @@
 #include "app/picture/metafile_helper/inkscape.h"
 #include "app/picture/metafile_helper/limits.h"
 #include "app/picture/metafile_helper/render.h"
-#include "app/picture/picture.h"
-
 #include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
+#include "app/picture/picture.h"
 
 #include <QGuiApplication>
 #include <fcntl.h>
