@@ -2,6 +2,7 @@
 
 #include "app/forms/error.h"
 #include "app/picture/picture.h"
+#include "bench/measure.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -21,8 +22,12 @@ QString oneLine(QString text)
 
 } // namespace
 
-int benchLoad(const QStringList& files)
+int benchLoad(QStringList files)
 {
+    // --full: then the full-size pixels too, as "Actual Size" and the clipboard take them.
+    const bool full = !files.isEmpty() && files.first() == QLatin1String("--full");
+    if (full)
+        files.removeFirst();
     QTextStream out(stdout);
     for (const QString& path : files) {
         QString outcome;
@@ -34,6 +39,15 @@ int benchLoad(const QStringList& files)
             outcome = QStringLiteral("ok");
             detail
                 = QStringLiteral("%1x%2").arg(picture.size().width()).arg(picture.size().height());
+            if (full) {
+                const double loaded = timer.nsecsElapsed() / 1e6;
+                const QImage pixels = picture.full();
+                detail += QStringLiteral(" (loaded in %1 ms; full size %2x%3; peak %4 MB)")
+                              .arg(loaded, 0, 'f', 1)
+                              .arg(pixels.width())
+                              .arg(pixels.height())
+                              .arg(peakMemoryMb(), 0, 'f', 0);
+            }
         } catch (const forms::Error& error) {
             outcome = QStringLiteral("fail");
             detail = error.message();

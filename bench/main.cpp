@@ -10,6 +10,8 @@ int benchMakePhoto(const QStringList& args);
 int benchShow(const QStringList& args);
 int benchBrowse(const QStringList& args);
 int benchStart(const QStringList& args);
+int benchMakeEmf(const QStringList& args);
+int benchMakeWmf(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -33,8 +35,13 @@ int main(int argc, char** argv)
         return benchMakeFolder(args);
     if (command == "make-photo")
         return benchMakePhoto(args);
-    QTextStream(stderr) << "usage: lumora-bench refresh DIR | load FILE... | show FILE... | "
-                           "browse DIR [PRESSES] | start DIR | make-folder DIR FILES SUBFOLDERS | "
-                           "make-photo OUT.jpg [SEED]\n";
+    if (command == "make-emf")
+        return benchMakeEmf(args);
+    if (command == "make-wmf")
+        return benchMakeWmf(args);
+    QTextStream(stderr)
+        << "usage: lumora-bench refresh DIR | load [--full] FILE... | show FILE... | "
+           "browse DIR [PRESSES] | start DIR | make-folder DIR FILES SUBFOLDERS | "
+           "make-photo OUT.jpg [SEED] | make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE\n";
     return 2;
 }

@@ -14,6 +14,8 @@ packages=(
   libjpeg62-turbo-dev
   # metafile parsers, run in the viewer's helper process
   libwmf-dev libemf2svg-dev
+  # the helper's importer for the EMF files libemf2svg collapses (optional when running)
+  inkscape
   # fonts for the banners and the controls
   fonts-dejavu-core
   # end-to-end tests and the run command: X server, window manager, input and inspection

@@ -1,47 +1,161 @@
 #include "app/picture/metafile.h"
 
 #include "app/forms/error.h"
+#include "app/forms/regular_file.h"
 #include "app/picture/picture.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QProcess>
-#include <QSvgRenderer>
-#include <algorithm>
-#include <cmath>
+#include <unistd.h>
 
 namespace forms {
 
 namespace {
 
-constexpr qint64 maxHelperOutput = 64LL << 20;
 const QString helperName = QStringLiteral("lumora-metafile");
 
-QString findHelper()
+// The helper's arguments: "exact" or "inside", the size asked for (0 0: the natural size)
+// and the time it has, in milliseconds.
+QStringList helperArguments(QSize size, MetafileFit fit, std::chrono::milliseconds timeout)
 {
-    QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
-    folders << QStringLiteral(LUMORA_BUILD_DIR);
-    for (const auto& folder : folders) {
-        const QFileInfo candidate(folder + QLatin1Char('/') + helperName);
-        if (candidate.isFile() && candidate.isExecutable())
-            return candidate.filePath();
+    if (size.isEmpty())
+        size = QSize(0, 0);
+    return { fit == MetafileFit::Exact ? QStringLiteral("exact") : QStringLiteral("inside"),
+        QString::number(size.width()), QString::number(size.height()),
+        QString::number(timeout.count()) };
+}
+
+// Reads the helper's answer as it comes, never holding more than the first line and the
+// pixels that line announces: the output bound is the size asked for.
+class AnswerReader
+{
+public:
+    AnswerReader(const QString& path, QSize asked, MetafileFit fit)
+        : path_(path)
+        , asked_(asked)
+        , fit_(fit)
+    { }
+
+    // Takes what the helper has written so far.
+    void take(QProcess& process)
+    {
+        if (!answer_)
+            takeLine(process);
+        if (!answer_)
+            return;
+        auto* bits = rendered_.pixels.bits();
+        while (process.bytesAvailable() > 0) {
+            if (filled_ == rendered_.pixels.sizeInBytes())
+                throw Error(QStringLiteral("Converting %1 gave too much output").arg(path_));
+            const auto n = process.read(
+                reinterpret_cast<char*>(bits) + filled_, rendered_.pixels.sizeInBytes() - filled_);
+            if (n <= 0)
+                break;
+            filled_ += n;
+        }
+    }
+
+    // The pixels once the helper has ended.
+    RenderedMetafile finish()
+    {
+        if (!answer_)
+            throw Error(QStringLiteral("The metafile converter gave no answer for %1").arg(path_));
+        if (filled_ != rendered_.pixels.sizeInBytes())
+            throw Error(
+                QStringLiteral("The metafile converter gave a broken answer for %1").arg(path_));
+        return std::move(rendered_);
+    }
+
+private:
+    void takeLine(QProcess& process)
+    {
+        const QByteArray start = process.peek(maxAnswerLine);
+        const auto end = start.indexOf('\n');
+        if (end < 0) {
+            if (start.size() >= maxAnswerLine)
+                throw Error(
+                    QStringLiteral("The metafile converter gave no answer for %1").arg(path_));
+            return;
+        }
+        process.read(end + 1);
+        const auto line = readAnswerLine(start.left(end));
+        if (const auto* reason = std::get_if<QString>(&line))
+            throw Error(QStringLiteral("Cannot convert %1: %2").arg(path_, *reason));
+        const auto* answer = std::get_if<MetafileAnswer>(&line);
+        if (!answer || answer->pixels != metafilePixelSize(answer->natural, asked_, fit_))
+            throw Error(
+                QStringLiteral("The metafile converter gave a broken answer for %1").arg(path_));
+        const QSize natural = answer->natural;
+        if (qint64(natural.width()) * natural.height() > maxPicturePixels
+            || qint64(answer->pixels.width()) * answer->pixels.height() > maxPicturePixels)
+            throw Error(QStringLiteral("%1 has an unusable size (%2 x %3)")
+                            .arg(path_)
+                            .arg(natural.width())
+                            .arg(natural.height()));
+        rendered_.natural = natural;
+        rendered_.pixels = QImage(answer->pixels, QImage::Format_RGB32);
+        if (rendered_.pixels.isNull())
+            throw Error(QStringLiteral("No memory for the pixels of %1").arg(path_));
+        answer_ = true;
+    }
+
+    QString path_;
+    QSize asked_;
+    MetafileFit fit_;
+    bool answer_ = false;
+    RenderedMetafile rendered_;
+    qsizetype filled_ = 0;
+};
+
+} // namespace
+
+MetafileKind metafileKind(const QByteArray& head)
+{
+    return metafileKindOf(std::string_view(head.constData(), std::size_t(head.size())));
+}
+
+QString metafileHelper()
+{
+    // The running program's folder, from the kernel: found without a QCoreApplication too.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString folder = QFileInfo(program).absolutePath();
+    for (const QString& candidate : { folder + QLatin1Char('/') + helperName,
+             folder + QStringLiteral("/../libexec/lumora-viewer/") + helperName }) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable())
+            return file.absoluteFilePath();
     }
     throw Error(QStringLiteral("The metafile converter %1 is missing").arg(helperName));
 }
 
-// Runs the helper with the file as its standard input and collects its standard output,
-// never more than maxHelperOutput bytes and never longer than `timeout`.
-QByteArray runHelper(const QString& helper, const QString& path, std::chrono::milliseconds timeout)
+RenderedMetafile renderMetafile(
+    const QString& path, QSize size, MetafileFit fit, std::chrono::milliseconds timeout)
 {
+    return renderMetafileWith(metafileHelper(), path, size, fit, timeout);
+}
+
+RenderedMetafile renderMetafileWith(const QString& helper, const QString& path, QSize size,
+    MetafileFit fit, std::chrono::milliseconds timeout)
+{
+    if (qint64(size.width()) * size.height() > maxPicturePixels)
+        throw Error(QStringLiteral("%1 asked for at %2 x %3, over the picture size bound")
+                        .arg(path)
+                        .arg(size.width())
+                        .arg(size.height()));
+    // The helper gets the opened file as its standard input, never the name: a FIFO or a
+    // file swapped after the check cannot reach it.
+    QFile file;
+    openRegularFile(file, path);
+    const int input = file.handle();
+
     QProcess process;
     process.setProgram(helper);
-    process.setStandardInputFile(path);
+    process.setArguments(helperArguments(size, fit, timeout));
+    process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([input] { ::dup2(input, STDIN_FILENO); });
     const auto stop = [&process](const QString& why) {
         process.kill();
         process.waitForFinished(5000); // a killed helper ends at once; never wait forever
@@ -52,118 +166,27 @@ QByteArray runHelper(const QString& helper, const QString& path, std::chrono::mi
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(int(deadline.remainingTime())))
         throw stop(QStringLiteral("Cannot start %1: %2").arg(helper, process.errorString()));
+    file.close();
 
-    QByteArray output;
-    while (process.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired())
-            throw stop(QStringLiteral("Converting %1 took too long").arg(path));
-        // No output while still running: the helper closed its output and is ending, or
-        // is stalled; either way wait for its end, no longer than the deadline.
-        if (!process.waitForReadyRead(int(deadline.remainingTime()))
-            && process.state() != QProcess::NotRunning)
-            process.waitForFinished(int(deadline.remainingTime()));
-        output += process.readAllStandardOutput();
-        if (output.size() > maxHelperOutput)
-            throw stop(QStringLiteral("Converting %1 gave too much output").arg(path));
+    AnswerReader reader(path, size, fit);
+    try {
+        while (process.state() != QProcess::NotRunning) {
+            if (deadline.hasExpired())
+                throw Error(QStringLiteral("Converting %1 took too long").arg(path));
+            // No output while still running: the helper closed its output and is ending, or
+            // is stalled; either way wait for its end, no longer than the deadline.
+            if (!process.waitForReadyRead(int(deadline.remainingTime()))
+                && process.state() != QProcess::NotRunning)
+                process.waitForFinished(int(deadline.remainingTime()));
+            reader.take(process);
+        }
+        reader.take(process);
+    } catch (const Error& e) {
+        throw stop(e.message());
     }
-    output += process.readAllStandardOutput();
-    if (output.size() > maxHelperOutput)
-        throw Error(QStringLiteral("Converting %1 gave too much output").arg(path));
     if (process.exitStatus() == QProcess::CrashExit)
         throw Error(QStringLiteral("The metafile converter crashed on %1").arg(path));
-    return output;
-}
-
-// Reads the helper's frame: "LMF1 OK w h n\n" and n bytes of SVG, or "LMF1 ERR reason\n".
-Metafile parseFrame(const QByteArray& output, const QString& path)
-{
-    const auto lineEnd = output.indexOf('\n');
-    const auto header = output.left(lineEnd).split(' ');
-    if (lineEnd < 0 || header.value(0) != "LMF1")
-        throw Error(QStringLiteral("The metafile converter gave no answer for %1").arg(path));
-    if (const QByteArray refused = "LMF1 ERR "; output.startsWith(refused)) {
-        const auto reason = output.mid(refused.size(), lineEnd - refused.size());
-        throw Error(QStringLiteral("Cannot convert %1: %2").arg(path, QString::fromUtf8(reason)));
-    }
-    bool okWidth = false, okHeight = false, okLength = false;
-    const auto width = header.value(2).toLongLong(&okWidth);
-    const auto height = header.value(3).toLongLong(&okHeight);
-    const auto length = header.value(4).toLongLong(&okLength);
-    if (header.size() != 5 || header.value(1) != "OK" || !okWidth || !okHeight || !okLength
-        || length != output.size() - lineEnd - 1)
-        throw Error(QStringLiteral("The metafile converter gave a broken answer for %1").arg(path));
-    if (width <= 0 || height <= 0 || width > maxPicturePixels || height > maxPicturePixels
-        || width * height > maxPicturePixels)
-        throw Error(
-            QStringLiteral("%1 has an unusable size (%2 x %3)").arg(path).arg(width).arg(height));
-    return { output.mid(lineEnd + 1), QSize(int(width), int(height)) };
-}
-
-} // namespace
-
-MetafileKind metafileKind(const QByteArray& head)
-{
-    return metafileKindOf(std::string_view(head.constData(), std::size_t(head.size())));
-}
-
-Metafile convertMetafile(const QString& path, std::chrono::milliseconds timeout)
-{
-    // Only regular files: opening a pipe or a device could block or never end.
-    if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("%1 is not a file").arg(path));
-    if (QFile file(path); !file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    auto metafile = parseFrame(runHelper(findHelper(), path, timeout), path);
-    if (!QSvgRenderer(metafile.svg).isValid())
-        throw Error(QStringLiteral("The picture converted from %1 cannot be drawn").arg(path));
-    return metafile;
-}
-
-QImage renderMetafile(const Metafile& m, QSize size)
-{
-    if (size.isEmpty() || qint64(size.width()) * size.height() > maxPicturePixels)
-        return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    image.fill(Qt::white);
-    QSvgRenderer renderer(m.svg);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return image;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Rendering by path: a stand-in over convertMetafile, until the helper renders the pixels.
-
-namespace {
-
-QSize shrunkInto(QSize natural, QSize bound)
-{
-    const double scale = std::min({ 1.0, double(bound.width()) / natural.width(),
-        double(bound.height()) / natural.height() });
-    const auto up
-        = [scale](int length) { return std::max(1, int(std::ceil(length * scale - 1e-6))); };
-    return QSize(up(natural.width()), up(natural.height()));
-}
-
-} // namespace
-
-RenderedMetafile renderMetafile(
-    const QString& path, QSize size, MetafileFit fit, std::chrono::milliseconds timeout)
-{
-    const Metafile metafile = convertMetafile(path, timeout);
-    QSize target = metafile.size;
-    if (!size.isEmpty())
-        target = fit == MetafileFit::Exact ? size : shrunkInto(metafile.size, size);
-    QImage pixels = renderMetafile(metafile, target);
-    if (pixels.isNull())
-        throw Error(QStringLiteral("Cannot render %1 at %2 x %3")
-                        .arg(path)
-                        .arg(target.width())
-                        .arg(target.height()));
-    return { metafile.size, std::move(pixels) };
+    return reader.finish();
 }
 
 } // namespace forms

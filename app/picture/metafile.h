@@ -1,9 +1,10 @@
 #pragma once
 
-// WMF and EMF pictures. The parsers run in the lumora-metafile helper process, never in
-// the viewer: a hostile file can at worst crash or stall the helper, which is bounded in
-// time and memory and reported as a failure.
+// WMF and EMF pictures. The viewer never parses their content: the lumora-metafile helper
+// process converts and renders them, bounded in time and memory, and hands back pixels. A
+// hostile file can at worst crash or stall the helper, which is reported as a failure.
 
+#include "app/picture/metafile_answer.h"
 #include "app/picture/metafile_header.h"
 
 #include <QByteArray>
@@ -17,35 +18,13 @@ namespace forms {
 // Tells a metafile from the first bytes of a file (see metafileKindOf).
 MetafileKind metafileKind(const QByteArray& head);
 
-// A converted metafile: SVG whose default size is the natural size.
-struct Metafile
-{
-    QByteArray svg;
-    QSize size; // natural size in pixels at 96 dpi
-};
-
-inline constexpr std::chrono::milliseconds metafileTimeout { 10'000 };
-
-// Converts the WMF or EMF file at `path` through the helper, which is killed when it runs
-// longer than `timeout`. Throws forms::Error on any failure: helper missing, crash, timeout,
-// refused file, bad output, a zero or absurd size, SVG that QtSvg cannot parse.
-Metafile convertMetafile(const QString& path, std::chrono::milliseconds timeout = metafileTimeout);
-
-// Renders the picture at `size` on a white background, as a metafile is shown. Returns a
-// null image when `size` is empty, over the picture size bound, or cannot be allocated.
-QImage renderMetafile(const Metafile& m, QSize size);
-
-// ---------------------------------------------------------------------------------------------
-// Rendering by path: a stand-in over convertMetafile and the SVG renderer above, with the
-// interface of the helper that renders the pixels itself. It goes when that helper comes.
-
 struct RenderedMetafile
 {
-    QSize natural; // pixels at 96 dpi
+    QSize natural;
     QImage pixels;
 };
 
-enum class MetafileFit { Exact, Inside };
+inline constexpr std::chrono::milliseconds metafileTimeout { 10'000 };
 
 // Runs the helper once on `path`: it reads the natural size (pixels at 96 dpi) and renders the
 // picture at `size` (Exact; empty: the natural size) or at the natural size shrunk into `size`
@@ -53,5 +32,14 @@ enum class MetafileFit { Exact, Inside };
 // Throws forms::Error on any failure.
 RenderedMetafile renderMetafile(const QString& path, QSize size, MetafileFit fit,
     std::chrono::milliseconds timeout = metafileTimeout);
+
+// The same through the helper program `helper`: tests run misbehaving helpers through it.
+RenderedMetafile renderMetafileWith(const QString& helper, const QString& path, QSize size,
+    MetafileFit fit, std::chrono::milliseconds timeout = metafileTimeout);
+
+// The helper program: lumora-metafile beside the running program, else in the install's
+// libexec folder (<prefix>/libexec/lumora-viewer/ for <prefix>/bin/lumora-viewer). Throws
+// forms::Error when neither holds it.
+QString metafileHelper();
 
 } // namespace forms

@@ -1,18 +1,25 @@
 #include "app/forms/error.h"
 #include "app/picture/metafile.h"
+#include "tests/support/test_files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSvgRenderer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString fixtures = QStringLiteral(METAFILE_FIXTURES);
+const QString faultyHelper = QStringLiteral(FAULTY_HELPER);
+const QString corpus = QStringLiteral(CORPUS_DIR);
 
 QByteArray readFixture(const QString& name)
 {
@@ -22,7 +29,7 @@ QByteArray readFixture(const QString& name)
     return file.readAll();
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+QString writeInto(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -70,6 +77,21 @@ QByteArray words(std::initializer_list<qint16> values)
     return out;
 }
 
+// A placeable WMF of `width` x `height` pixels (96 units per inch) that plays `records`,
+// which create `objects` objects and whose largest is `largest` bytes.
+QByteArray wmf(int width, int height, const QByteArray& records, int objects, int largest)
+{
+    QByteArray header = words({ 1, 9, 0x0300 });
+    header += QByteArray(4, '\0'); // size in words, filled in below
+    header += words({ qint16(objects) });
+    header += QByteArray(4, '\0'); // largest record
+    header += words({ 0 });
+    const QByteArray end = record(0x0000, {});
+    qToLittleEndian(quint32((header.size() + records.size() + end.size()) / 2), header.data() + 6);
+    qToLittleEndian(quint32(largest / 2), header.data() + 12);
+    return placeableHeader(qint16(width), qint16(height), 96) + header + records + end;
+}
+
 // A placeable WMF that writes `text` (8-bit, Windows-1252) in a 40-unit Arial.
 QByteArray textWmf(const QByteArray& text)
 {
@@ -84,17 +106,18 @@ QByteArray textWmf(const QByteArray& text)
         + record(0x020C, words({ 100, 400 })) // SetWindowExt
         + record(0x02FB, font) // CreateFontIndirect
         + record(0x012D, words({ 0 })) // SelectObject
-        + record(0x0521, textOut) // TextOut
-        + record(0x0000, {}); // end of file
+        + record(0x0521, textOut); // TextOut
+    return wmf(400, 100, records, 1, int(font.size()) + 6);
+}
 
-    QByteArray header = words({ 1, 9, 0x0300 });
-    header += QByteArray(4, '\0'); // size in words, filled in below
-    header += words({ 1 }); // objects
-    header += QByteArray(4, '\0'); // largest record
-    header += words({ 0 });
-    qToLittleEndian(quint32((header.size() + records.size()) / 2), header.data() + 6);
-    qToLittleEndian(quint32(font.size() / 2 + 3), header.data() + 12);
-    return placeableHeader(400, 100, 96) + header + records;
+// A 100x100 WMF of one polyline, a "V" from the top corners down to the middle of the bottom.
+QByteArray polylineWmf()
+{
+    const QByteArray polyline = words({ 3, 5, 5, 50, 95, 95, 5 });
+    const QByteArray records = record(0x020B, words({ 0, 0 })) // SetWindowOrg
+        + record(0x020C, words({ 100, 100 })) // SetWindowExt
+        + record(0x0325, polyline); // Polyline
+    return wmf(100, 100, records, 0, int(polyline.size()) + 6);
 }
 
 bool hasInk(const QImage& image)
@@ -108,15 +131,56 @@ bool hasInk(const QImage& image)
     return false;
 }
 
-// Sets the helper's fault switch for as long as it lives.
-class HelperFault
+// The box around everything drawn in other colours than white.
+QRect inkBounds(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// Sets an environment variable for as long as it lives.
+class ScopedVariable
 {
 public:
-    explicit HelperFault(const QByteArray& fault) { qputenv("LUMORA_METAFILE_TEST_FAULT", fault); }
-    ~HelperFault() { qunsetenv("LUMORA_METAFILE_TEST_FAULT"); }
-    HelperFault(const HelperFault&) = delete;
-    HelperFault& operator=(const HelperFault&) = delete;
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name_(name)
+        , had_(qEnvironmentVariableIsSet(name))
+        , old_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
 };
+
+// Whether a process is running: a killed one may stay a zombie until it is reaped.
+bool running(pid_t pid)
+{
+    const QByteArray stat = fileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const auto state = stat.indexOf(") ");
+    return state > 0 && stat.mid(state + 2, 1) != "Z";
+}
+
+// An EMF that libemf2svg draws as a blank page with its text piled at one point.
+const QString collapsedEmf = corpus + "/good/emf/libemf2svg-ea/EA-test-file-003.emf";
 
 } // namespace
 
@@ -127,14 +191,21 @@ class TestMetafile : public QObject
 private Q_SLOTS:
     void detectsKind_data();
     void detectsKind();
-    void convertsAtNaturalSize_data();
-    void convertsAtNaturalSize();
-    void convertsTextWithMarkupCharacters();
+    void rendersAtTheSizeAskedFor_data();
+    void rendersAtTheSizeAskedFor();
+    void rendersTextWithMarkupCharacters();
+    void drawsPolylinesUnfilled();
     void refusesBrokenFiles_data();
     void refusesBrokenFiles();
+    void refusesWhatIsNoFile_data();
+    void refusesWhatIsNoFile();
+    void refusesSizesOverTheBound();
     void containsMisbehavingHelper_data();
     void containsMisbehavingHelper();
-    void renderRefusesUnusableSizes();
+    void closesInheritedDescriptors();
+    void drawsCollapsedEmfWithInkscape();
+    void runsInkscapeInItsSandbox_data();
+    void runsInkscapeInItsSandbox();
 };
 
 void TestMetafile::detectsKind_data()
@@ -174,49 +245,86 @@ void TestMetafile::detectsKind()
     QCOMPARE(forms::metafileKind(head), kind);
 }
 
-void TestMetafile::convertsAtNaturalSize_data()
+void TestMetafile::rendersAtTheSizeAskedFor_data()
 {
-    QTest::addColumn<QString>("fixture");
-    QTest::addColumn<QSize>("size"); // empty: libwmf's estimate, not checked
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<forms::MetafileFit>("fit");
+    QTest::addColumn<QSize>("natural"); // invalid: libwmf's estimate, not checked
+    QTest::addColumn<QSize>("pixels"); // invalid: the natural size
+    QTest::addColumn<bool>("redDisc"); // a red disc in the middle, to be found at any size
 
+    using Fit = forms::MetafileFit;
+    const auto wmf = readFixture("placeable.wmf");
+    const auto emf = readFixture("frame.emf");
+    const auto text = textWmf("Hello");
     // 1369 units at 1200 per inch; rclFrame 2899 x 2899 hundredths of a millimetre.
-    QTest::newRow("WMF: placeable header") << "placeable.wmf" << QSize(109, 109);
-    QTest::newRow("WMF: standard header") << "standard-header.wmf" << QSize();
-    QTest::newRow("EMF: frame, not bounds") << "frame.emf" << QSize(109, 109);
+    QTest::newRow("WMF: placeable header")
+        << wmf << QSize() << Fit::Inside << QSize(109, 109) << QSize() << true;
+    QTest::newRow("WMF: standard header") << readFixture("standard-header.wmf") << QSize()
+                                          << Fit::Exact << QSize() << QSize() << true;
+    QTest::newRow("EMF: frame, not bounds")
+        << emf << QSize() << Fit::Inside << QSize(109, 109) << QSize() << true;
+    QTest::newRow("EMF: inside, shrunk")
+        << emf << QSize(50, 200) << Fit::Inside << QSize(109, 109) << QSize(50, 50) << true;
+    QTest::newRow("EMF: inside, never enlarged")
+        << emf << QSize(1000, 900) << Fit::Inside << QSize(109, 109) << QSize() << true;
+    QTest::newRow("EMF: exact, stretched")
+        << emf << QSize(300, 120) << Fit::Exact << QSize(109, 109) << QSize(300, 120) << true;
+    QTest::newRow("WMF: exact, enlarged")
+        << wmf << QSize(218, 218) << Fit::Exact << QSize(109, 109) << QSize(218, 218) << true;
+    // 400x100 shrunk by 101/400: 101 x 25.25, rounded up.
+    QTest::newRow("WMF: inside, rounded up")
+        << text << QSize(101, 1000) << Fit::Inside << QSize(400, 100) << QSize(101, 26) << false;
+    QTest::newRow("WMF: inside, one side fits")
+        << text << QSize(1000, 50) << Fit::Inside << QSize(400, 100) << QSize(200, 50) << false;
 }
 
-void TestMetafile::convertsAtNaturalSize()
+void TestMetafile::rendersAtTheSizeAskedFor()
 {
-    QFETCH(QString, fixture);
-    QFETCH(QSize, size);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, asked);
+    QFETCH(forms::MetafileFit, fit);
+    QFETCH(QSize, natural);
+    QFETCH(QSize, pixels);
+    QFETCH(bool, redDisc);
 
-    const auto metafile = forms::convertMetafile(fixtures + QLatin1Char('/') + fixture);
-    if (size.isValid())
-        QCOMPARE(metafile.size, size);
-    QVERIFY(!metafile.size.isEmpty());
-    QCOMPARE(QSvgRenderer(metafile.svg).defaultSize(), metafile.size);
-
-    // Both pictures are a red disc in the middle: it must land there at any drawn size.
-    for (const auto drawn : { metafile.size, metafile.size / 2, QSize(300, 120) }) {
-        const auto image = forms::renderMetafile(metafile, drawn);
-        QCOMPARE(image.size(), drawn);
-        QCOMPARE(image.pixel(0, 0), qRgb(255, 255, 255));
-        const QColor centre = image.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    const QTemporaryDir dir;
+    const auto rendered = forms::renderMetafile(writeInto(dir, "picture", bytes), asked, fit);
+    QVERIFY(!rendered.natural.isEmpty());
+    if (natural.isValid())
+        QCOMPARE(rendered.natural, natural);
+    const QSize size = pixels.isValid() ? pixels : rendered.natural;
+    QCOMPARE(rendered.pixels.size(), size);
+    QCOMPARE(rendered.pixels.pixel(0, 0), qRgb(255, 255, 255));
+    if (redDisc) {
+        const QColor centre = rendered.pixels.pixelColor(size.width() / 2, size.height() / 2);
         QVERIFY2(centre.red() > centre.green() + 60 && centre.red() > centre.blue() + 60,
             qPrintable(centre.name()));
+    } else {
+        QVERIFY(hasInk(rendered.pixels));
     }
 }
 
-void TestMetafile::convertsTextWithMarkupCharacters()
+void TestMetafile::rendersTextWithMarkupCharacters()
 {
     // libwmf copies text into its SVG unescaped: "<", "&" and 8-bit letters broke the file.
     const QTemporaryDir dir;
-    const auto path = writeFile(dir, "text.wmf", textWmf("1 < 2 & caf\xe9 \x80"));
+    const auto path = writeInto(dir, "text.wmf", textWmf("1 < 2 & caf\xe9 \x80"));
+    const auto rendered = forms::renderMetafile(path, {}, forms::MetafileFit::Inside);
+    QCOMPARE(rendered.natural, QSize(400, 100));
+    QVERIFY(hasInk(rendered.pixels));
+}
 
-    const auto metafile = forms::convertMetafile(path);
-    QCOMPARE(metafile.size, QSize(400, 100));
-    QVERIFY(metafile.svg.contains("1 &lt; 2 &amp; caf&#233; &#8364;"));
-    QVERIFY(hasInk(forms::renderMetafile(metafile, metafile.size)));
+void TestMetafile::drawsPolylinesUnfilled()
+{
+    // A polyline in SVG is filled black unless it says otherwise; in a metafile never.
+    const QTemporaryDir dir;
+    const auto rendered = forms::renderMetafile(
+        writeInto(dir, "v.wmf", polylineWmf()), {}, forms::MetafileFit::Inside);
+    QCOMPARE(rendered.natural, QSize(100, 100));
+    QCOMPARE(rendered.pixels.pixel(50, 40), qRgb(255, 255, 255)); // inside the "V"
+    QVERIFY(qGray(rendered.pixels.pixel(50, 97)) < 128); // its bottom point
 }
 
 void TestMetafile::refusesBrokenFiles_data()
@@ -245,10 +353,39 @@ void TestMetafile::refusesBrokenFiles()
 {
     QFETCH(QByteArray, bytes);
     const QTemporaryDir dir;
-    const auto path = writeFile(dir, "broken.wmf", bytes);
-    QVERIFY_THROWS_EXCEPTION(forms::Error, forms::convertMetafile(path));
-    QVERIFY_THROWS_EXCEPTION(forms::Error, forms::convertMetafile(dir.filePath("missing.wmf")));
-    QVERIFY_THROWS_EXCEPTION(forms::Error, forms::convertMetafile(dir.path()));
+    const auto path = writeInto(dir, "broken.wmf", bytes);
+    QVERIFY_THROWS_EXCEPTION(
+        forms::Error, forms::renderMetafile(path, QSize(100, 100), forms::MetafileFit::Inside));
+}
+
+void TestMetafile::refusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("folder") << "folder";
+    // Opening a FIFO for reading blocks until a writer comes: it must be refused, not waited on.
+    QTest::newRow("FIFO") << "fifo";
+}
+
+void TestMetafile::refusesWhatIsNoFile()
+{
+    QFETCH(QString, kind);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("picture.wmf");
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(path));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QVERIFY_THROWS_EXCEPTION(
+        forms::Error, forms::renderMetafile(path, {}, forms::MetafileFit::Inside, 2s));
+}
+
+void TestMetafile::refusesSizesOverTheBound()
+{
+    // 400 megapixels, over the 256-megapixel bound: refused before any helper runs.
+    QVERIFY_THROWS_EXCEPTION(forms::Error,
+        forms::renderMetafile(
+            fixtures + "/frame.emf", QSize(20000, 20000), forms::MetafileFit::Exact));
 }
 
 void TestMetafile::containsMisbehavingHelper_data()
@@ -261,7 +398,11 @@ void TestMetafile::containsMisbehavingHelper_data()
     // The deadline is far away: the helper's own processor-time limit must end it.
     QTest::newRow("spin: ended by its CPU limit") << QByteArray("spin") << 60000 << "crashed";
     QTest::newRow("crash") << QByteArray("crash") << 10000 << "crashed";
+    // Output beyond the pixels of the size asked for.
     QTest::newRow("flood: output capped") << QByteArray("flood") << 60000 << "too much output";
+    QTest::newRow("short answer") << QByteArray("short") << 10000 << "broken answer";
+    QTest::newRow("another size than asked for")
+        << QByteArray("wrong-size") << 10000 << "broken answer";
 }
 
 void TestMetafile::containsMisbehavingHelper()
@@ -270,11 +411,12 @@ void TestMetafile::containsMisbehavingHelper()
     QFETCH(int, timeoutMs);
     QFETCH(QString, reason);
 
-    const HelperFault injected(fault);
+    const ScopedVariable injected("LUMORA_METAFILE_TEST_FAULT", fault);
     QElapsedTimer clock;
     clock.start();
     try {
-        forms::convertMetafile(fixtures + "/placeable.wmf", std::chrono::milliseconds(timeoutMs));
+        forms::renderMetafileWith(faultyHelper, fixtures + "/placeable.wmf", QSize(64, 48),
+            forms::MetafileFit::Exact, std::chrono::milliseconds(timeoutMs));
         QFAIL("a misbehaving helper gave a picture");
     } catch (const forms::Error& e) {
         QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
@@ -283,11 +425,97 @@ void TestMetafile::containsMisbehavingHelper()
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
 }
 
-void TestMetafile::renderRefusesUnusableSizes()
+void TestMetafile::closesInheritedDescriptors()
 {
-    const auto metafile = forms::convertMetafile(fixtures + "/frame.emf");
-    QVERIFY(forms::renderMetafile(metafile, QSize(0, 10)).isNull());
-    QVERIFY(forms::renderMetafile(metafile, QSize(20000, 20000)).isNull());
+    // A descriptor without close-on-exec, as a careless library in the viewer might leave.
+    const int leaked = ::fcntl(::open("/dev/null", O_RDONLY), F_DUPFD, 100);
+    QVERIFY(leaked >= 100);
+    const ScopedVariable injected("LUMORA_METAFILE_TEST_FAULT", "descriptors");
+    QString message;
+    try {
+        forms::renderMetafileWith(
+            faultyHelper, fixtures + "/placeable.wmf", {}, forms::MetafileFit::Inside);
+    } catch (const forms::Error& e) {
+        message = e.message();
+    }
+    ::close(leaked);
+    // Standard input (the picture), output, error, and the answer's own copy of its output.
+    QVERIFY2(message.endsWith("open descriptors: 0 1 2 3"), qPrintable(message));
+}
+
+void TestMetafile::drawsCollapsedEmfWithInkscape()
+{
+    if (QStandardPaths::findExecutable("inkscape").isEmpty())
+        QSKIP("inkscape is not installed");
+    if (!QFile::exists(collapsedEmf))
+        QSKIP("the decoder corpus is not present");
+    const auto rendered = forms::renderMetafile(collapsedEmf, {}, forms::MetafileFit::Inside);
+    // Collapsed, everything is drawn at one point; the diagram's boxes span the page.
+    const QRect ink = inkBounds(rendered.pixels);
+    QVERIFY2(
+        ink.width() > rendered.natural.width() / 2 && ink.height() > rendered.natural.height() / 2,
+        qPrintable(QStringLiteral("ink %1x%2 of %3x%4")
+                       .arg(ink.width())
+                       .arg(ink.height())
+                       .arg(rendered.natural.width())
+                       .arg(rendered.natural.height())));
+}
+
+void TestMetafile::runsInkscapeInItsSandbox_data()
+{
+    QTest::addColumn<QByteArray>("ending");
+    QTest::newRow("refuses: exits with 0, writes nothing") << QByteArray("exit 0");
+    QTest::newRow("crashes") << QByteArray("kill -SEGV $$");
+    QTest::newRow("hangs past its time") << QByteArray("exec sleep 60");
+}
+
+void TestMetafile::runsInkscapeInItsSandbox()
+{
+    QFETCH(QByteArray, ending);
+    if (!QFile::exists(collapsedEmf))
+        QSKIP("the decoder corpus is not present");
+    // An inkscape first on PATH that records how it was run, leaves a process behind in its
+    // group, and then fails as the row says.
+    const QTemporaryDir dir;
+    const QString log = dir.filePath("log");
+    QVERIFY(QDir().mkdir(log));
+    const QString script = writeInto(dir, "inkscape",
+        "#!/bin/sh\nlog='" + log.toUtf8()
+            + "'\n"
+              "env > \"$log/env\"\n"
+              "for a in \"$@\"; do input=\"$a\"; done\n"
+              "echo \"$input\" > \"$log/input\"\n"
+              "cp \"$input\" \"$log/input.bytes\"\n"
+              "sleep 60 & echo $! > \"$log/left\"\n"
+            + ending + "\n");
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
+    const ScopedVariable path("PATH", dir.path().toUtf8() + ':' + qgetenv("PATH"));
+    const ScopedVariable display("DISPLAY", ":99");
+    const ScopedVariable wayland("WAYLAND_DISPLAY", "wayland-9");
+    const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nowhere");
+
+    // Whatever Inkscape does, the picture is libemf2svg's, in time.
+    QElapsedTimer clock;
+    clock.start();
+    const auto rendered
+        = forms::renderMetafile(collapsedEmf, {}, forms::MetafileFit::Inside, 4000ms);
+    QVERIFY(!rendered.pixels.isNull());
+    QVERIFY(clock.elapsed() < 4000);
+
+    const QString environment = QString::fromUtf8(fileBytes(log + "/env"));
+    QVERIFY2(!environment.isEmpty(), "inkscape did not run");
+    for (const QString name : { "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS" })
+        QVERIFY2(!environment.contains("\n" + name + "="), qPrintable(name));
+    const QString home = environment.section("\nHOME=", 1).section('\n', 0, 0);
+    QVERIFY(!home.isEmpty() && home != QDir::homePath());
+    QVERIFY2(!QFileInfo::exists(home), "the private HOME is left behind");
+    const QString input = QString::fromUtf8(fileBytes(log + "/input")).trimmed();
+    QVERIFY2(input.endsWith(".emf"), qPrintable(input));
+    QVERIFY(!QFileInfo::exists(input));
+    QCOMPARE(fileBytes(log + "/input.bytes"), fileBytes(collapsedEmf));
+    const pid_t left = fileBytes(log + "/left").trimmed().toInt();
+    QVERIFY(left > 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(!running(left), "a process inkscape started outlived it", 2000);
 }
 
 QTEST_MAIN(TestMetafile)

@@ -1,5 +1,6 @@
 #include "app/picture/metafile_helper/convert_emf.h"
 
+#include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
 
 #include <emf2svg.h>
@@ -48,7 +49,8 @@ Converted convertEmf(std::string_view bytes)
     const std::unique_ptr<char, FreeDeleter> output(raw);
     if (ok != 1 || !output || length == 0)
         throw std::runtime_error("libemf2svg could not convert the file");
-    return { withRootSize(std::string(output.get(), length), *size), *size };
+    return { withRootSize(withPathsStartingAtMoves(std::string(output.get(), length)), *size),
+        *size };
 }
 
 } // namespace metafile_helper

@@ -1,5 +1,6 @@
 #include "app/picture/metafile_helper/convert_wmf.h"
 
+#include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
 #include "app/picture/metafile_helper/xml_text.h"
 
@@ -112,7 +113,7 @@ Converted convertWmf(std::string_view bytes)
         throw std::runtime_error("libwmf wrote no SVG");
 
     // The buffer belongs to libwmf's allocator, released with the API handle.
-    return { withRootSize(std::string(buffer, length), size), size };
+    return { withRootSize(withUnfilledPolylines(std::string(buffer, length)), size), size };
 }
 
 } // namespace metafile_helper

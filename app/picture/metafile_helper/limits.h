@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <sys/resource.h>
+
+namespace metafile_helper {
+
+// Closes every descriptor the helper inherited except standard input, output and error: a
+// parser gone wrong must find nothing of the viewer's open.
+void closeInheritedDescriptors();
+
+// The address space the helper may use for everything but its pixels.
+inline constexpr rlim_t parseBudget = 512ULL << 20;
+
+// Bounds the helper before it parses anything: file sizes, open files, no core dumps, and
+// address space and processor time for parsing, which allowPixels() can grow for at most
+// `mostPixelBytes` of pixels later. Returns the address space allowed now.
+rlim_t limitResources(std::uint64_t mostPixelBytes);
+
+// Grows the address space by `bytes` of pixels on top of `allowed` (what limitResources
+// returned), and the processor time by a second for each 32 megapixels, within the bounds
+// it set.
+void allowPixels(rlim_t allowed, std::uint64_t bytes);
+
+// A child's processor-time bound: the helper's own hard limit leaves room for this much.
+inline constexpr rlim_t childCpuSeconds = 10;
+
+} // namespace metafile_helper

@@ -1,0 +1,178 @@
+#include "app/picture/metafile_helper/run.h"
+
+#include "app/picture/metafile_helper/collapsed_svg.h"
+#include "app/picture/metafile_helper/convert_emf.h"
+#include "app/picture/metafile_helper/convert_wmf.h"
+#include "app/picture/metafile_helper/inkscape.h"
+#include "app/picture/metafile_helper/limits.h"
+#include "app/picture/metafile_helper/render.h"
+#include "app/picture/metafile_helper/svg_mend.h"
+#include "app/picture/metafile_helper/svg_root.h"
+#include "app/picture/picture.h"
+
+#include <QGuiApplication>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace metafile_helper {
+
+namespace {
+
+constexpr std::size_t inputLimit = 64U << 20;
+// What the helper keeps of the viewer's time for its own drawing when Inkscape runs.
+constexpr std::chrono::milliseconds drawingReserve { 1'500 };
+
+Request parseRequest(int argc, char** argv)
+{
+    Request request;
+    if (argc == 1)
+        return request;
+    if (argc != 4 && argc != 5)
+        throw std::runtime_error("usage: lumora-metafile [exact|inside WIDTH HEIGHT [MS]]");
+    const std::string fit = argv[1];
+    if (fit != "exact" && fit != "inside")
+        throw std::runtime_error("the fit is exact or inside");
+    request.fit = fit == "exact" ? forms::MetafileFit::Exact : forms::MetafileFit::Inside;
+    const auto number = [](const char* text, long long most) {
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(text, &end, 10);
+        if (errno != 0 || *end != '\0' || end == text || value < 0 || value > most)
+            throw std::runtime_error(std::string("not a usable number: ") + text);
+        return value;
+    };
+    request.size = QSize(int(number(argv[2], 1'000'000)), int(number(argv[3], 1'000'000)));
+    if (argc == 5)
+        request.time = std::chrono::milliseconds(number(argv[4], 24LL * 3600 * 1000));
+    if (qint64(request.size.width()) * request.size.height() > forms::maxPicturePixels)
+        throw std::runtime_error("the size asked for is over the picture size bound");
+    return request;
+}
+
+// The most pixel bytes the request can lead to.
+std::uint64_t mostPixelBytes(const Request& request)
+{
+    const qint64 pixels = request.size.isEmpty()
+        ? forms::maxPicturePixels
+        : qint64(request.size.width()) * request.size.height();
+    return std::uint64_t(pixels) * 4;
+}
+
+std::string readAll(int fd)
+{
+    std::string data;
+    char chunk[65536];
+    for (;;) {
+        const auto n = read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            return data;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error(std::string("cannot read input: ") + std::strerror(errno));
+        }
+        if (data.size() + std::size_t(n) > inputLimit)
+            throw std::runtime_error("input larger than 64 MB");
+        data.append(chunk, std::size_t(n));
+    }
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const auto n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    return writeAll(fd, data.constData(), std::size_t(data.size()));
+}
+
+// The picture as SVG. An EMF that libemf2svg collapses goes to Inkscape when it is there;
+// failing that, libemf2svg's SVG stands.
+Converted convert(const std::string& input, std::chrono::steady_clock::time_point deadline)
+{
+    switch (forms::metafileKindOf(input)) {
+    case forms::MetafileKind::Wmf:
+        return convertWmf(input);
+    case forms::MetafileKind::Emf: {
+        Converted converted = convertEmf(input);
+        if (collapsedGeometry(converted.svg)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now() - drawingReserve);
+            if (const auto svg = inkscapeSvg(input, left)) {
+                try {
+                    converted.svg = withRootSize(withPositionedTextParts(*svg), converted.size);
+                } catch (const std::runtime_error&) {
+                    // Inkscape's SVG malformed or without a size: libemf2svg's stands.
+                }
+            }
+        }
+        return converted;
+    }
+    case forms::MetafileKind::None:
+        break;
+    }
+    throw std::runtime_error("not a WMF or EMF file");
+}
+
+} // namespace
+
+int run(int argc, char** argv, TestHook hook)
+{
+    const auto start = std::chrono::steady_clock::now();
+    closeInheritedDescriptors();
+    // The answer goes to a private copy of standard output; anything the libraries print
+    // lands on standard error instead of inside the answer.
+    const int out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (out < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return 2;
+
+    try {
+        const Request request = parseRequest(argc, argv);
+        const rlim_t allowed = limitResources(mostPixelBytes(request));
+        const std::string input = readAll(STDIN_FILENO);
+        if (hook)
+            hook(out, request);
+        Converted converted = convert(input, start + request.time);
+
+        const QSize natural(int(converted.size.width), int(converted.size.height));
+        if (qint64(natural.width()) * natural.height() > forms::maxPicturePixels)
+            throw std::runtime_error("the picture is over the picture size bound");
+        const QSize pixels = forms::metafilePixelSize(natural, request.size, request.fit);
+        allowPixels(allowed, std::uint64_t(pixels.width()) * pixels.height() * 4);
+
+        // Text needs fonts, and fonts a GUI application; the offscreen platform needs no
+        // display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication application(argc, argv);
+        const QImage image = renderSvg(std::move(converted.svg), pixels);
+        // Large pixels go through the pipe faster in larger pieces; where the pipe cannot
+        // grow (or is no pipe) they go as they can.
+        fcntl(out, F_SETPIPE_SZ, 1 << 20);
+        return writeAll(out, forms::answerLine({ natural, pixels }))
+                && writeAll(out, reinterpret_cast<const char*>(image.constBits()),
+                    std::size_t(image.sizeInBytes()))
+            ? 0
+            : 2;
+    } catch (const std::exception& e) {
+        writeAll(out, forms::refusalLine(QString::fromLocal8Bit(e.what())));
+        return 1;
+    }
+}
+
+} // namespace metafile_helper
