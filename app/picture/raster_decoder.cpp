@@ -24,7 +24,7 @@ namespace {
 // Qt refuses to allocate more than 128 MB for a decoded picture by default, which turns
 // away a 48-megapixel photo; its JPEG reader counts 4 bytes a pixel even for grey ones.
 // The largest picture we load needs 1 GB at 4 bytes a pixel, plus room for row padding.
-constexpr int allocationLimitMb = int(maxPicturePixels * 4 / (1024 * 1024)) + 64;
+constexpr int allocationLimitMb = int(maxPicturePixels * 4 / (1024LL * 1024)) + 64;
 
 void raiseAllocationLimit()
 {
@@ -60,7 +60,7 @@ void checkBound(const QString& path, qint64 width, qint64 height, qint64 fileSiz
         fail(path,
             QStringLiteral("the picture claims %1 pixels, more than the %2-megapixel limit")
                 .arg(sizeText(width, height))
-                .arg(maxPicturePixels / (1024 * 1024)));
+                .arg(maxPicturePixels / (1024LL * 1024)));
     if (width * height > alwaysPlausiblePixels
         && width * height > fileSize * plausiblePixelsPerByte)
         fail(path,
@@ -91,7 +91,7 @@ std::optional<IconEntry> largestIcon(QFile& file)
     std::optional<IconEntry> best;
     qint64 bestArea = -1;
     for (int i = 0; i < directory.size() / 16; ++i) {
-        const char* e = directory.constData() + 16 * i;
+        const char* e = directory.constData() + qsizetype(16) * i;
         IconEntry entry { i, uchar(e[0]), uchar(e[1]),
             cursor ? 0 : qFromLittleEndian<quint16>(e + 6), qFromLittleEndian<quint32>(e + 12) };
         const qint64 area

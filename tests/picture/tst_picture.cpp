@@ -201,7 +201,7 @@ private:
 
     QString write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = dir_.filePath(name);
+        QString path = dir_.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
@@ -608,7 +608,7 @@ private Q_SLOTS:
     void rendersWithoutChangingThePicture()
     {
         const Picture first = Picture::load(bigJpeg_, { 449, 385 }); // decoded at 800x600
-        const Picture second = first;
+        const Picture second = first; // NOLINT(performance-unnecessary-copy-initialization)
         QVERIFY(second.sameAs(first));
         QVERIFY(!Picture::load(bigJpeg_).sameAs(first));
 
@@ -693,8 +693,8 @@ private Q_SLOTS:
             << rle8Bitmap({ 4, 2 }, { blue, white }, QByteArray("\x04\x05\0\0\x02\x01\0\x01", 8))
             << QList<QRgb> { white, white, blue, blue, black, black, black, black };
         QByteArray cut = readAll(bmp24_);
-        cut.chop(64 * 3 * 47); // the bottom row alone
-        QTest::newRow("24-bit cut short") << cut << QList<QRgb>(64 * 47, black);
+        cut.chop(qsizetype(64) * 3 * 47); // the bottom row alone
+        QTest::newRow("24-bit cut short") << cut << QList<QRgb>(qsizetype(64) * 47, black);
     }
 
     void damagedBitmapsDrawOnlyWhatIsDefined()

@@ -109,7 +109,7 @@ private Q_SLOTS:
     void staysWithinItsBudget()
     {
         QTemporaryDir dir;
-        constexpr qint64 budget = 3 * 200 * 200 * 4; // three pictures of 200 x 200
+        constexpr qint64 budget = 3LL * 200 * 200 * 4; // three pictures of 200 x 200
         PicturePreparer preparer(budget);
         QStringList paths;
         for (int i = 0; i < 8; ++i) {

@@ -10,11 +10,14 @@
 
 extern "C" {
 
+// The sanitizers look these up by their reserved names.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 __attribute__((visibility("default"), used)) const char* __asan_default_options()
 {
     return "abort_on_error=1:allocator_may_return_null=1";
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 __attribute__((visibility("default"), used)) const char* __ubsan_default_options()
 {
     return "abort_on_error=1:print_stacktrace=1";

@@ -67,7 +67,7 @@ std::string withRootSize(const std::string& svg, forms::PixelSize size)
         else if (name == "viewBox")
             viewBox = value;
         else if (name != "preserveAspectRatio")
-            kept += ' ' + name + "=\"" + value + '"';
+            kept.append(" ").append(name).append("=\"").append(value).append("\"");
         hasNamespace = hasNamespace || name == "xmlns";
         hasXlinkNamespace = hasXlinkNamespace || name == "xmlns:xlink";
     }
