@@ -19,18 +19,6 @@ namespace {
 
 constexpr int toolTimeoutMs = 60000;
 
-void showFile(Form1& w, const QString& name)
-{
-    for (int row = 0; row < w.File1->count(); ++row) {
-        if (w.File1->entry(row) == name) {
-            w.File1->setCurrentIndex(w.File1->model()->index(row, 0));
-            w.File1_Click();
-            return;
-        }
-    }
-    QFAIL(qPrintable("no entry " + name));
-}
-
 // Reads the clipboard through xclip. The event loop runs meanwhile, so that this program can
 // answer xclip's request for what it owns.
 QByteArray xclipOut(const QString& target)

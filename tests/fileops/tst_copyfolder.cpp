@@ -29,17 +29,6 @@ QString copyPath()
 }
 
 // Shows the file in the main window, as a click on it does.
-void showFile(Form1& w, const QString& name)
-{
-    for (int row = 0; row < w.File1->count(); ++row) {
-        if (w.File1->entry(row) == name) {
-            w.File1->setCurrentIndex(w.File1->model()->index(row, 0));
-            w.File1_Click();
-            return;
-        }
-    }
-    QFAIL(qPrintable("no entry " + name));
-}
 
 Form10& openDialog(Form1& w)
 {

@@ -13,18 +13,6 @@
 
 namespace {
 
-void showFile(Form1& w, const QString& name)
-{
-    for (int row = 0; row < w.File1->count(); ++row) {
-        if (w.File1->entry(row) == name) {
-            w.File1->setCurrentIndex(w.File1->model()->index(row, 0));
-            w.File1_Click();
-            return;
-        }
-    }
-    QFAIL(qPrintable("no entry " + name));
-}
-
 QStringList entries(const forms::FileListBox* list)
 {
     QStringList out;

@@ -29,18 +29,6 @@ QByteArray fakeXdgOpen(const QString& go, const QString& record)
         + record.toUtf8() + ".part'\nmv '" + record.toUtf8() + ".part' '" + record.toUtf8() + "'\n";
 }
 
-void showFile(Form1& w, const QString& name)
-{
-    for (int row = 0; row < w.File1->count(); ++row) {
-        if (w.File1->entry(row) == name) {
-            w.File1->setCurrentIndex(w.File1->model()->index(row, 0));
-            w.File1_Click();
-            return;
-        }
-    }
-    QFAIL(qPrintable("no entry " + name));
-}
-
 } // namespace
 
 class HandoffTest : public QObject

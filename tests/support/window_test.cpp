@@ -1,9 +1,11 @@
 #include "tests/support/window_test.h"
 
+#include "app/forms/file_list.h"
 #include "app/settings/Registry.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 WindowTest::WindowTest()
     : oldCurrent_(QDir::currentPath())
@@ -54,4 +56,16 @@ QString WindowTest::writePicture(const QString& name, QSize size, const char* fo
     QString path = work.filePath(name);
     image.save(path, format);
     return path;
+}
+
+void showFile(Form1& w, const QString& name)
+{
+    for (int row = 0; row < w.File1->count(); ++row) {
+        if (w.File1->entry(row) == name) {
+            w.File1->setCurrentIndex(w.File1->model()->index(row, 0));
+            w.File1_Click();
+            return;
+        }
+    }
+    QFAIL(qPrintable("no entry " + name));
 }

@@ -13,6 +13,9 @@
 #include "tests/support/fake_services.h"
 #include "tests/support/testhome.h"
 
+// Chooses the entry `name` in the window's file list and shows it, as a click does.
+void showFile(Form1& window, const QString& name);
+
 // What a window test needs: a private home, a working folder of its own, the recording
 // services (installed for the test's length only), and the main window created on demand
 // (creating it runs start-up).
