@@ -244,6 +244,8 @@ void Form1::wireHandlers()
     wireDisplay();
     wireViewModes();
     wireFullScreen();
+    wireSlideshow();
+    wirePicFolder();
     wireTray();
 }
 

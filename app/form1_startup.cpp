@@ -12,6 +12,9 @@
 #include "app/picture/picture_preparer.h"
 #include "app/settings/Registry.h"
 #include "browse/Form8.h"
+#include "fileops/Form12.h"
+#include "slideshow/Form6.h"
+#include "slideshow/Form7.h"
 
 #include <QAction>
 #include <QEvent>
@@ -39,6 +42,9 @@ Form1::Form1()
 Form1::~Form1()
 {
     delete form8_;
+    delete form7_;
+    delete form6_;
+    delete form12_;
     Form_Terminate();
 }
 
