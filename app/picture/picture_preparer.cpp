@@ -117,6 +117,13 @@ bool PicturePreparer::whenPrepared(
     return true;
 }
 
+void PicturePreparer::forget(const QString& path, QSize drawBound)
+{
+    if (const auto found = find(path, drawBound);
+        found != entries_.end() && found->result.isFinished())
+        entries_.erase(found);
+}
+
 void PicturePreparer::cancelPending()
 {
     // A decode under way runs to its end and is kept; one still waiting is dropped.

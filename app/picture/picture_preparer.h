@@ -51,6 +51,10 @@ public:
     bool whenPrepared(
         const QString& path, QSize drawBound, QObject* context, std::function<void()> done);
 
+    // Lets go of the picture prepared for `path` and `drawBound` once it has been decoded: it
+    // will not be asked for again soon (a slide that is on show).
+    void forget(const QString& path, QSize drawBound);
+
     // Drops the decodes that have not started yet (a person moved on).
     void cancelPending();
 

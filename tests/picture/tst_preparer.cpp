@@ -137,6 +137,23 @@ private Q_SLOTS:
         QCOMPARE(told, 1);
     }
 
+    // A picture let go of is decoded afresh when asked for; one still being decoded is kept.
+    void forgetsOnlyWhatHasEnded()
+    {
+        QTemporaryDir dir;
+        const QString small = dir.filePath("small.bmp"), large = dir.filePath("large.bmp");
+        writeBitmap(small, QSize(60, 40), Qt::red);
+        writeBitmap(large, QSize(3000, 3000), Qt::blue);
+        PicturePreparer preparer;
+        preparer.prepare(small, bound);
+        preparer.waitForDone();
+        preparer.forget(small, bound);
+        QVERIFY(!preparer.take(small, bound));
+        preparer.prepare(large, bound);
+        preparer.forget(large, bound);
+        QVERIFY(preparer.take(large, bound));
+    }
+
     void staysWithinItsBudget()
     {
         QTemporaryDir dir;
