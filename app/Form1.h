@@ -112,10 +112,11 @@ public:
     // ---- Slideshows, what both shows share: slideshow/form1_slideshow.cpp -----------------
 private:
     void wireSlideshow();
-    // Runs a show's tick once the slide it is to show has been prepared, then prepares the
-    // slides after it for `bound`. A tick that comes while the timer is off does nothing.
-    void runSlideTick(
-        forms::Timer& timer, SlideGate& gate, QSize bound, const std::function<void()>& tick);
+    // Runs a show's tick once the slide it is to show has been prepared and the last one
+    // drawn, then prepares the slides after it for `bound`. `tick` gives the image control
+    // it showed its slide in. A tick that comes while the timer is off does nothing.
+    void runSlideTick(forms::Timer& timer, SlideGate& gate, QSize bound,
+        const std::function<forms::ImageControl*()>& tick);
     // Starts decoding the next slides of the playlist for `bound` on the workers.
     void prepareSlides(QSize bound);
 

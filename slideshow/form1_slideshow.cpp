@@ -3,9 +3,11 @@
 #include "app/Form1.h"
 
 #include "app/forms/file_list.h"
+#include "app/forms/image_control.h"
 #include "app/forms/timer.h"
 #include "app/paths.h"
 #include "app/picture/picture_preparer.h"
+#include "slideshow/Form6.h"
 #include "slideshow/playlist.h"
 #include "slideshow/slide_gate.h"
 
@@ -34,24 +36,37 @@ void Form1::wireSlideshow()
     fullScreenGate_ = new SlideGate(*preparer_, this);
     windowGate_ = new SlideGate(*preparer_, this);
     Timer2->onTimer = [this] {
-        runSlideTick(*Timer2, *fullScreenGate_, fullScreenBound(), [this] { Timer2_Timer(); });
+        runSlideTick(*Timer2, *fullScreenGate_, fullScreenBound(), [this] {
+            Timer2_Timer();
+            return form6_ ? form6_->Image1 : nullptr;
+        });
     };
     Timer1->onTimer = [this] {
-        runSlideTick(*Timer1, *windowGate_, windowSlideBound(), [this] { Timer1_Timer(); });
+        runSlideTick(*Timer1, *windowGate_, windowSlideBound(), [this] {
+            Timer1_Timer();
+            return Image1;
+        });
     };
 }
 
-void Form1::runSlideTick(
-    forms::Timer& timer, SlideGate& gate, QSize bound, const std::function<void()>& tick)
+void Form1::runSlideTick(forms::Timer& timer, SlideGate& gate, QSize bound,
+    const std::function<forms::ImageControl*()>& tick)
 {
     const QStringList next
         = SlidePos <= SlideCount ? markedEntries(*File2, SlidePos, 1) : QStringList();
     const QString path
         = next.isEmpty() || bound.isEmpty() ? QString() : joinPath(File2->path(), next.front());
-    gate.pass(path, bound, [this, &timer, bound, tick] {
+    gate.pass(path, bound, [this, &timer, &gate, path, bound, tick] {
         if (!timer.enabled() || timer.interval() == 0)
             return; // paused or ended while the slide was being decoded
-        tick();
+        const int shown = SlidePos;
+        forms::ImageControl* image = tick();
+        // The slide on screen before the next one replaces it.
+        if (image && SlidePos > shown)
+            gate.awaitDrawing(image);
+        // The picture on show holds its own pixels; the show will not ask for them again.
+        if (!path.isEmpty())
+            preparer_->forget(path, bound);
         prepareSlides(bound);
     });
 }

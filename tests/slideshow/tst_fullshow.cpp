@@ -392,7 +392,7 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 0; i < 6; ++i) {
             names << QString("p%1.bmp").arg(i);
-            t.writePicture(names.last(), { 300 + i, 200 });
+            t.writePicture(names.last(), { 1500 + i, 1000 });
         }
         t.setSetting("Speed", "1");
         Form1& w = t.start();

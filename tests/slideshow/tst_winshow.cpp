@@ -242,6 +242,48 @@ private Q_SLOTS:
         w.form8()->close();
     }
 
+    // At the optimised speed the real timer plays the folder to its end, each slide drawn
+    // before the next, and does so too while the window is not on the screen.
+    void optimisedShowPlaysThrough_data()
+    {
+        QTest::addColumn<bool>("onScreen");
+        QTest::newRow("on the screen") << true;
+        QTest::newRow("hidden") << false;
+    }
+    void optimisedShowPlaysThrough()
+    {
+        QFETCH(bool, onScreen);
+        WindowTest t;
+        for (int i = 0; i < 5; ++i)
+            t.writePicture(QString("p%1.bmp").arg(i), { 1500 + i, 1000 });
+        t.setSetting("Speed", "1");
+        Form1& w = t.start();
+        if (onScreen)
+            w.show();
+        QStringList drawn;
+        struct PaintLog : QObject
+        {
+            std::function<void()> onPaint;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    onPaint();
+                return false;
+            }
+        } log;
+        log.onPaint = [&] {
+            if (!w.Label13->text().isEmpty() && !drawn.contains(w.Label13->text()))
+                drawn << w.Label13->text();
+        };
+        w.Image1->installEventFilter(&log);
+        w.viewmenu_Click();
+        QTRY_VERIFY(!w.Timer1->enabled());
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QCOMPARE(w.Label13->text(), QString("p4.bmp"));
+        if (onScreen)
+            QCOMPARE(drawn, QStringList({ "p0.bmp", "p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp" }));
+    }
+
     // Both shows count with the one pair of counters: starting the window-mode show while
     // the full-screen one runs starts both counts again.
     void showsShareTheirCounters()
