@@ -10,6 +10,7 @@ int benchMakePhoto(const QStringList& args);
 int benchShow(const QStringList& args);
 int benchBrowse(const QStringList& args);
 int benchStart(const QStringList& args);
+int benchSlideshow(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -29,12 +30,15 @@ int main(int argc, char** argv)
         return benchBrowse(args);
     if (command == "start")
         return benchStart(args);
+    if (command == "slideshow")
+        return benchSlideshow(args);
     if (command == "make-folder")
         return benchMakeFolder(args);
     if (command == "make-photo")
         return benchMakePhoto(args);
-    QTextStream(stderr) << "usage: lumora-bench refresh DIR | load FILE... | show FILE... | "
-                           "browse DIR [PRESSES] | start DIR | make-folder DIR FILES SUBFOLDERS | "
-                           "make-photo OUT.jpg [SEED]\n";
+    QTextStream(stderr)
+        << "usage: lumora-bench refresh DIR | load FILE... | show FILE... | "
+           "browse DIR [PRESSES] | start DIR | slideshow DIR [--window] [--interval MS] | "
+           "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg [SEED]\n";
     return 2;
 }
