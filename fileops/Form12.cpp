@@ -33,14 +33,18 @@ void blueText(QLabel* label)
 
 Form12::Form12(Form1& owner)
     : QDialog(nullptr,
-        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-            | Qt::MSWindowsFixedSizeDialogHint)
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , owner_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
     setModal(false);
     setWindowTitle("Creat/View PicFolder");
+    // The layout's measures are those of a narrow 8-point font at 96 dots per inch.
+    QFont small(QStringLiteral("Arial"));
+    small.setPixelSize(11);
+    setFont(small);
     setFixedSize(twips(0, 0, 4695, 3525).size());
     const QSize screen = forms::services().screen().sizeInTwips() / forms::twipsPerPixel;
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
@@ -70,9 +74,10 @@ Form12::Form12(Form1& owner)
     connect(Command1, &QPushButton::clicked, this,
         [this] { forms::runEvent([this] { Command1_Click(); }); });
 
-    // The real path, cut off where the label ends; the tip shows all of it.
-    Label2 = new QLabel(picFolder(), Frame1);
+    // The real path; a long one loses its beginning, and the tip shows all of it.
+    Label2 = new QLabel(Frame1);
     Label2->setGeometry(twips(2520, 1680, 1215, 255));
+    Label2->setText(Label2->fontMetrics().elidedText(picFolder(), Qt::ElideLeft, Label2->width()));
     Label2->setToolTip(picFolder());
     blueText(Label2);
     QPalette inactive = Label2->palette();

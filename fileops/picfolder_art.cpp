@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace {
 
@@ -69,9 +70,16 @@ QImage categoryFolders()
     for (const auto& f : folders) {
         const QRectF cell(f.column * 39.0, f.row * 35.0, 39, 35);
         drawFolder(p, QRectF(cell.center().x() - 10, cell.top() + 3, 20, 16));
+        // A name wider than its cell is drawn narrower.
+        const QString name = QString::fromLatin1(f.name);
+        const double wide = p.fontMetrics().horizontalAdvance(name);
+        const double squeeze = std::min(1.0, (cell.width() - 2) / wide);
+        p.save();
+        p.translate(cell.center().x(), cell.top() + 26);
+        p.scale(squeeze, 1);
         p.setPen(Qt::black);
-        p.drawText(QRectF(cell.left(), cell.top() + 20, cell.width(), 12), Qt::AlignCenter,
-            QString::fromLatin1(f.name));
+        p.drawText(QRectF(-wide / 2, -6, wide, 12), Qt::AlignCenter, name);
+        p.restore();
     }
     return image;
 }

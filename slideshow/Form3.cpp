@@ -40,13 +40,17 @@ const QColor darkGrey(64, 64, 64);
 
 Form3::Form3(Form1& owner)
     : QDialog(&owner,
-        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-            | Qt::MSWindowsFixedSizeDialogHint)
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , owner_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowTitle("Adjust the Speed of Slide Show");
+    // The layout's measures are those of a narrow 8-point font at 96 dots per inch.
+    QFont small(QStringLiteral("Arial"));
+    small.setPixelSize(11);
+    setFont(small);
     setFixedSize(twips(0, 0, 5295, 4575).size());
 
     Frame1 = new QFrame(this);

@@ -32,12 +32,16 @@ constexpr int pixels(int twips)
 
 Form7::Form7(Form1& owner)
     : QMainWindow(nullptr,
-        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-            | Qt::MSWindowsFixedSizeDialogHint)
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , owner_(owner)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle("Lumora Viewer - Option");
+    // The layout's measures are those of a narrow 8-point font at 96 dots per inch.
+    QFont small(QStringLiteral("Arial"));
+    small.setPixelSize(11);
+    setFont(small);
 
     auto* client = new QWidget(this);
     setCentralWidget(client);

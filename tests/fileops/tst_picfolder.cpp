@@ -246,7 +246,8 @@ private Q_SLOTS:
         Form12* dialog = w.form12();
         QVERIFY(dialog && dialog->isVisible() && !dialog->isModal());
         QCOMPARE(dialog->windowTitle(), QString("Creat/View PicFolder"));
-        QCOMPARE(dialog->Label2->text(), picFolder);
+        QVERIFY(dialog->Label2->text().endsWith("/PicFolder"));
+        QCOMPARE(dialog->Label2->toolTip(), picFolder);
         QCOMPARE(w.go1->shortcut(), QKeySequence("Ctrl+C"));
         dialog->Command1->click();
         for (const QString& category : categories)
