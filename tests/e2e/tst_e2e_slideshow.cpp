@@ -151,6 +151,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             session_.windows(viewer->pid(), "^Lumora Viewer - Option$").empty(), timeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(shownAbove(*viewer, "^Form6$"), timeoutMs);
+        QTest::qWait(400);
+        const QImage continued = screen(shots + "e2e-slideshow-continued.png");
+        QVERIFY2(greenLettering(continued, QRect(0, 0, 377, 17)), "not full screen after Continue");
         QTRY_VERIFY_WITH_TIMEOUT(session_.windows(viewer->pid(), "^Form6$").empty(), timeoutMs);
         finishedBannerShows(main, folder, "e2e-slideshow-fullscreen-finished.png");
     }

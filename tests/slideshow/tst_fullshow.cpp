@@ -262,6 +262,23 @@ private Q_SLOTS:
         QCOMPARE(w.Label3->text(), QString("kept"));
     }
 
+    // Closed by the window manager rather than by the show, the window ends the show.
+    void closedFromOutside()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 10, 10 });
+        t.writePicture("b.bmp", { 10, 10 });
+        Form1& w = t.start();
+        Form6& show = startShow(w);
+        w.Timer2_Timer();
+        show.Image1_Click();
+        show.close();
+        QVERIFY(!w.form6() && !w.form7());
+        QVERIFY(!w.Timer2->enabled());
+        QCOMPARE(w.Timer2->interval(), 0);
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+    }
+
     void exitEndsTheProgram()
     {
         WindowTest t;
