@@ -59,10 +59,12 @@ void Form1::runSlideTick(forms::Timer& timer, SlideGate& gate, QSize bound,
     gate.pass(path, bound, [this, &timer, &gate, path, bound, tick] {
         if (!timer.enabled() || timer.interval() == 0)
             return; // paused or ended while the slide was being decoded
-        const int shown = SlidePos;
+        // A tick after the marks were cleared (the folder changed) shows nothing new.
+        const bool showing
+            = SlidePos <= SlideCount && !markedEntries(*File2, SlidePos, 1).isEmpty();
         forms::ImageControl* image = tick();
         // The slide on screen before the next one replaces it.
-        if (image && SlidePos > shown)
+        if (image && showing)
             gate.awaitDrawing(image);
         // The picture on show holds its own pixels; the show will not ask for them again.
         if (!path.isEmpty())

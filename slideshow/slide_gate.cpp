@@ -58,4 +58,7 @@ void SlideGate::drop()
 {
     ++generation_;
     waiting_ = false;
+    if (undrawn_)
+        undrawn_->removeEventFilter(this);
+    undrawn_ = nullptr;
 }

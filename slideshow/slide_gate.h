@@ -29,7 +29,7 @@ public:
     // The next tick waits until `image` has been drawn, while its window is on the screen.
     void awaitDrawing(QWidget* image);
 
-    // Forgets the tick that waits (its show started again).
+    // Forgets the tick that waits and the drawing it waits for (its show started again).
     void drop();
 
 protected:

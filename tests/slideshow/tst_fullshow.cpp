@@ -360,6 +360,29 @@ private Q_SLOTS:
         QVERIFY(w.Image1->picture().sameAs(w.Picture3));
     }
 
+    // So also through the timer's ticks, each of which waits for the slide before it to be
+    // drawn: the ticks that show nothing new wait for no drawing.
+    void folderChangeRunsTheTimedShowOut()
+    {
+        WindowTest t;
+        for (const char* name : { "a.bmp", "b.bmp", "c.bmp" })
+            t.writePicture(name, { 10, 10 });
+        const QString other = t.work.filePath("other");
+        QVERIFY(QDir().mkpath(other));
+        Form1& w = t.start();
+        Form6& show = startShow(w);
+        w.Timer2->onTimer();
+        QTRY_COMPARE(show.Label4->text(), QString("a.bmp"));
+        QTest::qWait(50); // drawn
+        w.Dir1->setPath(other);
+        for (int tick = 0; tick < 10 && w.form6(); ++tick) {
+            w.Timer2->onTimer();
+            QTest::qWait(20);
+        }
+        QVERIFY(!w.form6());
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+    }
+
     // A slide prepared ahead is shown only while its file is unchanged.
     void replacedSlideShowsWhatTheFileHoldsNow()
     {
