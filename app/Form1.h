@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "app/picture/picture.h"
@@ -11,8 +12,14 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QScrollBar;
+class Form3;
+class Form6;
+class Form7;
 class Form8;
 class Form10;
+class Form12;
+class SlideGate;
+enum class PicCategory;
 
 namespace forms {
 class PicturePreparer;
@@ -138,6 +145,89 @@ private:
 public:
     void run1_Click();
     void LoadF_Click();
+    // ---- Slideshows, what both shows share: slideshow/form1_slideshow.cpp -----------------
+private:
+    void wireSlideshow();
+    // Runs a show's tick once the slide it is to show has been prepared and the last one
+    // drawn, then prepares the slides after it for `bound`. `tick` gives the image control
+    // it showed its slide in. A tick that comes while the timer is off does nothing.
+    void runSlideTick(forms::Timer& timer, SlideGate& gate, QSize bound,
+        const std::function<forms::ImageControl*()>& tick);
+    // Starts decoding the next slides of the playlist for `bound` on the workers.
+    void prepareSlides(QSize bound);
+
+    SlideGate* fullScreenGate_ = nullptr; // the ticks of Timer2 wait here for their slide
+    SlideGate* windowGate_ = nullptr; // the ticks of Timer1
+
+    // ---- Full-screen slideshow: slideshow/form1_fullshow.cpp -------------------------------
+public:
+    void FullScreen_Click();
+    void Timer2_Timer();
+    void Form_Resize3(); // fits Form6's picture into the screen
+    // Form6 made if it is not there, not shown; Form7 likewise.
+    Form6& loadForm6();
+    void unloadForm6();
+    Form7& loadForm7();
+    void unloadForm7();
+    Form6* form6() const; // the full-screen show's window while it is open
+    Form7* form7() const; // the option window while it is open
+
+private:
+    QSize fullScreenBound() const; // the size the full-screen show draws its slides within
+    void endFullScreenShow();
+
+    QPointer<Form6> form6_;
+    QPointer<Form7> form7_;
+
+    // ---- Window-mode slideshow: slideshow/form1_winshow.cpp --------------------------------
+public:
+    void viewmenu_Click();
+    void Timer1_Timer();
+    void pause1_Click();
+    void play1_Click();
+    void stop1_Click();
+
+private:
+    QSize windowSlideBound() const; // the size the pane draws the slides within
+
+    // ---- Slideshow speed: slideshow/form1_speed.cpp ----------------------------------------
+public:
+    void Fastest1_Click();
+    void Fast1_Click();
+    void Medium1_Click();
+    void Slow1_Click();
+    void Slowest1_Click();
+    // Opens the speed dialog, or brings it forward (the properties dialog's way to it).
+    Form3& showForm3();
+    Form3* form3() const;
+
+private:
+    QPointer<Form3> form3_;
+
+    // ---- PicFolder and copy to category: fileops/form1_picfolder.cpp -----------------------
+private:
+    void wirePicFolder();
+
+public:
+    // Where a copy to a category takes its file from: the file chosen in the browser, the
+    // last slide of the window-mode show, or the slide the full-screen show shows.
+    enum class CopySource { Browser, WindowShow, FullScreenShow };
+    void copyToCategory(PicCategory category, CopySource source);
+    void temp1_Click();
+    void home1_Click();
+    void work1_Click();
+    void per1_Click();
+    void future1_Click();
+    void temp2_Click();
+    void home2_Click();
+    void work2_Click();
+    void per2_Click();
+    void future2_Click();
+    void go1_Click();
+    Form12* form12() const; // the PicFolder dialog while it is open
+
+private:
+    QPointer<Form12> form12_;
 
     // ---- System tray: desktop/form1_tray.cpp -----------------------------------------------
 private:
@@ -145,6 +235,7 @@ private:
 
 public:
     void systray_Click();
+    void Tray1_Click();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -236,7 +327,7 @@ public:
     // ---- Window-level variables -------------------------------------------------------------
     float ScrollStepX = 0; // pixels of picture movement per unit of HScroll1
     float ScrollStepY = 0; // pixels per unit of VScroll1
-    int SlideCount = 0; // slideshow counters
+    int SlideCount = 0; // slideshow counters, shared by both shows
     int SlidePos = 0;
 
 private:

@@ -248,6 +248,8 @@ void Form1::wireHandlers()
     wireDelete();
     wireClipboard();
     wireHandoffs();
+    wireSlideshow();
+    wirePicFolder();
     wireTray();
 }
 

@@ -16,6 +16,9 @@
 #include "app/startup_trap.h"
 #include "browse/Form8.h"
 #include "fileops/Form10.h"
+#include "fileops/Form12.h"
+#include "slideshow/Form6.h"
+#include "slideshow/Form7.h"
 
 #include <QAction>
 #include <QDir>
@@ -51,6 +54,9 @@ Form1::~Form1()
 {
     delete form8_;
     delete form10_;
+    delete form7_;
+    delete form6_;
+    delete form12_;
     Form_Terminate();
 }
 

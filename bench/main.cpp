@@ -12,6 +12,7 @@ int benchBrowse(const QStringList& args);
 int benchStart(const QStringList& args);
 int benchMakeEmf(const QStringList& args);
 int benchMakeWmf(const QStringList& args);
+int benchSlideshow(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
         return benchBrowse(args);
     if (command == "start")
         return benchStart(args);
+    if (command == "slideshow")
+        return benchSlideshow(args);
     if (command == "make-folder")
         return benchMakeFolder(args);
     if (command == "make-photo")
@@ -41,7 +44,8 @@ int main(int argc, char** argv)
         return benchMakeWmf(args);
     QTextStream(stderr)
         << "usage: lumora-bench refresh DIR | load [--full] FILE... | show FILE... | "
-           "browse DIR [PRESSES] | start DIR | make-folder DIR FILES SUBFOLDERS | "
-           "make-photo OUT.jpg [SEED] | make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE\n";
+           "browse DIR [PRESSES] | start DIR | slideshow DIR [--window] [--interval MS] | "
+           "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg [SEED] | "
+           "make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE\n";
     return 2;
 }

@@ -2,6 +2,7 @@
 
 #include "app/forms/error.h"
 
+#include <QFutureWatcher>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -46,14 +47,16 @@ void PicturePreparer::prepare(const QString& path, QSize drawBound)
         }
         entries_.erase(found);
     }
-    auto result = QtConcurrent::run(&pool_, [path, drawBound] {
+    auto begun = std::make_shared<std::atomic_bool>(false);
+    auto result = QtConcurrent::run(&pool_, [path, drawBound, begun] {
+        begun->store(true);
         try {
             return decode(path, drawBound);
         } catch (const Error&) {
             return Result {}; // not kept: the click loads the file itself and reports it
         }
     });
-    entries_.push_front({ path, drawBound, std::move(result) });
+    entries_.push_front({ path, drawBound, std::move(result), std::move(begun) });
 }
 
 PicturePreparer::Result PicturePreparer::decode(const QString& path, QSize bound)
@@ -78,7 +81,7 @@ Picture PicturePreparer::load(const QString& path, QSize drawBound)
     if (r.stamp) {
         if (const auto stale = find(path, drawBound); stale != entries_.end())
             entries_.erase(stale);
-        entries_.push_front({ path, drawBound, QtFuture::makeReadyFuture(std::move(r)) });
+        entries_.push_front({ path, drawBound, QtFuture::makeReadyFuture(std::move(r)), {} });
     }
     return picture;
 }
@@ -97,11 +100,35 @@ std::optional<Picture> PicturePreparer::take(const QString& path, QSize drawBoun
     return r.picture;
 }
 
+bool PicturePreparer::whenPrepared(
+    const QString& path, QSize drawBound, QObject* context, std::function<void()> done)
+{
+    const auto found = find(path, drawBound);
+    if (found == entries_.end() || found->result.isFinished())
+        return false;
+    // A decode dropped before it started ends too, once a worker reaches it.
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+            watcher->deleteLater();
+            done();
+        });
+    watcher->setFuture(found->result);
+    return true;
+}
+
+void PicturePreparer::forget(const QString& path, QSize drawBound)
+{
+    if (const auto found = find(path, drawBound);
+        found != entries_.end() && found->result.isFinished())
+        entries_.erase(found);
+}
+
 void PicturePreparer::cancelPending()
 {
     // A decode under way runs to its end and is kept; one still waiting is dropped.
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->result.isStarted()) {
+        if (!it->begun || it->begun->load()) {
             ++it;
             continue;
         }

@@ -4,10 +4,14 @@
 #include "app/picture/picture.h"
 
 #include <QFuture>
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
+#include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 
 namespace forms {
@@ -41,6 +45,16 @@ public:
     // is kept, so showing the same unchanged file again decodes nothing.
     Picture load(const QString& path, QSize drawBound);
 
+    // When a decode of `path` for `drawBound` waits for a worker or is under way: arranges for
+    // `done` to run on `context`'s thread once it has ended (never, should `context` go first)
+    // and returns true. Otherwise, prepared already or never asked for, returns false.
+    bool whenPrepared(
+        const QString& path, QSize drawBound, QObject* context, std::function<void()> done);
+
+    // Lets go of the picture prepared for `path` and `drawBound` once it has been decoded: it
+    // will not be asked for again soon (a slide that is on show).
+    void forget(const QString& path, QSize drawBound);
+
     // Drops the decodes that have not started yet (a person moved on).
     void cancelPending();
 
@@ -62,6 +76,9 @@ private:
         QString path;
         QSize bound;
         QFuture<Result> result;
+        // Set by the worker as it begins. A future of a task that waits for a worker already
+        // counts as started, so it cannot tell. Empty for a picture decoded by load().
+        std::shared_ptr<std::atomic_bool> begun;
     };
 
     static Result decode(const QString& path, QSize bound);

@@ -265,12 +265,17 @@ private Q_SLOTS:
             // Whether the window listens to the trigger (the menu itself always does); the
             // test takes the connection down to find out.
             const bool wired = QObject::disconnect(a, &QAction::triggered, &w, nullptr);
+            // A hidden command counts as disabled; it is enabled when shown if it is wired.
+            const bool hidden = !a->isVisible();
+            a->setVisible(true);
             QVERIFY2(a->isEnabled() == wired, qPrintable(a->text()));
             if (a->isEnabled())
                 enabled << a->text();
+            a->setVisible(!hidden);
         }
         QVERIFY(enabled.contains("Exit"));
         QVERIFY(enabled.contains("Jump to \"Default Folder\""));
+        QVERIFY(enabled.contains("&Pause"));
     }
 
     void bannersAtTheirSizes()

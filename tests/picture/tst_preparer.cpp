@@ -106,6 +106,54 @@ private Q_SLOTS:
         QVERIFY(!preparer.take(path, bound));
     }
 
+    // A caller waiting for a decode is told once it has ended, also when it was dropped before
+    // a worker reached it, and never waits for one that has ended or was never asked for.
+    void tellsWhenPrepared_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("decoded") << false;
+        QTest::newRow("dropped before it started") << true;
+    }
+    void tellsWhenPrepared()
+    {
+        QFETCH(bool, dropped);
+        QTemporaryDir dir;
+        const QString first = dir.filePath("first.bmp"), second = dir.filePath("second.bmp");
+        writeBitmap(first, QSize(3000, 3000), Qt::red); // keeps the one worker busy
+        writeBitmap(second, QSize(60, 40), Qt::blue);
+        PicturePreparer preparer(64LL << 20, 1);
+        QObject context;
+        int told = 0;
+        QVERIFY(!preparer.whenPrepared(second, bound, &context, [&] { ++told; }));
+        preparer.prepare(first, bound);
+        preparer.prepare(second, bound);
+        QVERIFY(preparer.whenPrepared(second, bound, &context, [&] { ++told; }));
+        if (dropped)
+            preparer.cancelPending();
+        QTRY_COMPARE(told, 1);
+        QVERIFY(!preparer.whenPrepared(second, bound, &context, [&] { ++told; }));
+        QCOMPARE(preparer.take(second, bound).has_value(), !dropped);
+        QTest::qWait(20);
+        QCOMPARE(told, 1);
+    }
+
+    // A picture let go of is decoded afresh when asked for; one still being decoded is kept.
+    void forgetsOnlyWhatHasEnded()
+    {
+        QTemporaryDir dir;
+        const QString small = dir.filePath("small.bmp"), large = dir.filePath("large.bmp");
+        writeBitmap(small, QSize(60, 40), Qt::red);
+        writeBitmap(large, QSize(3000, 3000), Qt::blue);
+        PicturePreparer preparer;
+        preparer.prepare(small, bound);
+        preparer.waitForDone();
+        preparer.forget(small, bound);
+        QVERIFY(!preparer.take(small, bound));
+        preparer.prepare(large, bound);
+        preparer.forget(large, bound);
+        QVERIFY(preparer.take(large, bound));
+    }
+
     void staysWithinItsBudget()
     {
         QTemporaryDir dir;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+// The PicFolder: the fixed picture store in the home folder, with its five category folders.
+
+enum class PicCategory { Temp, HomePage, ForWork, Personal, FutureUse };
+
+// The categories in the order of the menus.
+inline constexpr std::array<PicCategory, 5> picCategories { PicCategory::Temp,
+    PicCategory::HomePage, PicCategory::ForWork, PicCategory::Personal, PicCategory::FutureUse };
+
+// ~/PicFolder.
+QString picFolder();
+// The category's folder name: "Temp", "HomePage", "For Work", "Personal", "Future Use".
+QString categoryName(PicCategory category);
+// ~/PicFolder/ and the category's folder name.
+QString categoryFolder(PicCategory category);
+// The title of the message that ends a copy into the category: "Copy --> " and its folder.
+QString completionCaption(PicCategory category);

@@ -1,0 +1,193 @@
+#include "slideshow/Form7.h"
+
+#include "app/Form1.h"
+#include "app/forms/dir_list.h"
+#include "app/forms/error.h"
+#include "app/forms/event_guard.h"
+#include "app/forms/file_list.h"
+#include "app/forms/image_control.h"
+#include "app/forms/program.h"
+#include "app/forms/services.h"
+#include "app/forms/timer.h"
+#include "desktop/OnTop.h"
+#include "fileops/picfolder.h"
+#include "slideshow/Form6.h"
+#include "slideshow/speed.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+constexpr int pixels(int twips)
+{
+    return twips / 15;
+}
+
+} // namespace
+
+Form7::Form7(Form1& owner)
+    : QMainWindow(nullptr,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , owner_(owner)
+{
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle("Lumora Viewer - Option");
+    // The layout's measures are those of a narrow 8-point font at 96 dots per inch.
+    QFont small(QStringLiteral("Arial"));
+    small.setPixelSize(11);
+    setFont(small);
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    Frame1 = new QFrame(client);
+    Frame1->setGeometry(0, 0, pixels(3135), pixels(735));
+    Frame1->setFrameShape(QFrame::Box);
+    Frame1->setFrameShadow(QFrame::Sunken);
+    const auto button = [this](const QString& caption, int left, int width) {
+        auto* b = new QPushButton(caption, Frame1);
+        b->setGeometry(pixels(left), pixels(240), pixels(width), pixels(375));
+        return b;
+    };
+    Command1 = button("&Cancel", 120, 855);
+    Command2 = button("C&ontinue", 1080, 975);
+    Command3 = button("&Exit", 2160, 855);
+    const auto connectButton = [this](QPushButton* b, void (Form7::*handler)()) {
+        connect(b, &QPushButton::clicked, this,
+            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+    };
+    connectButton(Command1, &Form7::Command1_Click);
+    connectButton(Command2, &Form7::Command2_Click);
+    connectButton(Command3, &Form7::Command3_Click);
+
+    const auto item = [this](QMenu* menu, const QString& caption, void (Form7::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        connect(action, &QAction::triggered, this,
+            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        return action;
+    };
+    copy1 = menuBar()->addMenu("C&opy -> PicFolder");
+    temp1 = item(copy1, "Temp", &Form7::temp1_Click);
+    h1 = item(copy1, "HomePage", &Form7::h1_Click);
+    f1 = item(copy1, "For Work", &Form7::f1_Click);
+    pp1 = item(copy1, "Personal", &Form7::pp1_Click);
+    fu1 = item(copy1, "Future Use", &Form7::fu1_Click);
+    speed1 = menuBar()->addMenu("&Speed...");
+    fastest1 = item(speed1, "Fastest", &Form7::fastest1_Click);
+    fast1 = item(speed1, "Fast", &Form7::fast1_Click);
+    medium1 = item(speed1, "Medium", &Form7::medium1_Click);
+    slow1 = item(speed1, "Slow", &Form7::slow1_Click);
+    slowest1 = item(speed1, "Slowest", &Form7::slowest1_Click);
+
+    // 3225 x 795 twips below the menu bar, fixed; centred on the window it belongs to.
+    setFixedSize(pixels(3225), pixels(795) + menuBar()->sizeHint().height());
+    const QWidget* over = owner_.form6();
+    const QRect area = over ? over->geometry() : owner_.geometry();
+    move(area.center() - rect().center());
+}
+
+void Form7::closeEvent(QCloseEvent* event)
+{
+    // Closed with its close box: the show stays paused.
+    QMainWindow::closeEvent(event);
+    if (owner_.form7() == this)
+        owner_.unloadForm7();
+}
+
+void Form7::Command2_Click()
+{
+    OnTop::SetWindowPos(this, OnTop::HWND_NOTOPMOST);
+    OnTop::SetWindowPos(owner_.form6(), OnTop::HWND_TOPMOST);
+    owner_.Timer2->setEnabled(true);
+    owner_.unloadForm7();
+}
+
+void Form7::Command1_Click()
+{
+    OnTop::SetWindowPos(owner_.form6(), OnTop::HWND_NOTOPMOST);
+    owner_.setWindowTitle("Lumora Viewer 99  - " + owner_.Dir1->path());
+    for (QLabel* label : { owner_.Label7, owner_.Label8, owner_.Label9, owner_.Label13 })
+        label->setText("");
+    try {
+        owner_.Dir1->refresh();
+    } catch (const forms::Error&) {
+        // A folder that can no longer be listed: the show ends all the same.
+    }
+    for (forms::FileListBox* list : { owner_.File1, owner_.File2, owner_.File3 })
+        list->refresh();
+    if (owner_.auto1->isChecked())
+        owner_.Image1->setStretch(false);
+    if (owner_.Act1->isChecked())
+        owner_.Image1->setStretch(false);
+    owner_.Image1->setPicture(owner_.Picture3);
+    Form1& owner = owner_; // this window goes with the next step
+    owner.unloadForm7();
+    owner.unloadForm6();
+    owner.Timer2->setEnabled(false);
+    owner.Timer2->setInterval(0);
+}
+
+void Form7::Command3_Click()
+{
+    forms::services().program().end();
+}
+
+void Form7::temp1_Click()
+{
+    owner_.copyToCategory(PicCategory::Temp, Form1::CopySource::FullScreenShow);
+}
+
+void Form7::h1_Click()
+{
+    owner_.copyToCategory(PicCategory::HomePage, Form1::CopySource::FullScreenShow);
+}
+
+void Form7::f1_Click()
+{
+    owner_.copyToCategory(PicCategory::ForWork, Form1::CopySource::FullScreenShow);
+}
+
+void Form7::pp1_Click()
+{
+    owner_.copyToCategory(PicCategory::Personal, Form1::CopySource::FullScreenShow);
+}
+
+void Form7::fu1_Click()
+{
+    owner_.copyToCategory(PicCategory::FutureUse, Form1::CopySource::FullScreenShow);
+}
+
+void Form7::chooseSpeed(Speed speed)
+{
+    pickSpeed(speedLevel(speed), *owner_.Label11, *owner_.Timer2);
+}
+
+void Form7::fastest1_Click()
+{
+    chooseSpeed(Speed::Fastest);
+}
+
+void Form7::fast1_Click()
+{
+    chooseSpeed(Speed::Fast);
+}
+
+void Form7::medium1_Click()
+{
+    chooseSpeed(Speed::Medium);
+}
+
+void Form7::slow1_Click()
+{
+    chooseSpeed(Speed::Slow);
+}
+
+void Form7::slowest1_Click()
+{
+    chooseSpeed(Speed::Slowest);
+}
