@@ -120,11 +120,15 @@ void Form7::Command1_Click()
     }
     for (forms::FileListBox* list : { owner_.File1, owner_.File2, owner_.File3 })
         list->refresh();
-    if (owner_.auto1->isChecked())
-        owner_.Image1->setStretch(false);
-    if (owner_.Act1->isChecked())
-        owner_.Image1->setStretch(false);
-    owner_.Image1->setPicture(owner_.Picture3);
+    {
+        // The finished banner is what is drawn, never the last slide at its natural size.
+        const forms::ImageControl::Hold once(*owner_.Image1);
+        if (owner_.auto1->isChecked())
+            owner_.Image1->setStretch(false);
+        if (owner_.Act1->isChecked())
+            owner_.Image1->setStretch(false);
+        owner_.Image1->setPicture(owner_.Picture3);
+    }
     Form1& owner = owner_; // this window goes with the next step
     owner.unloadForm7();
     owner.unloadForm6();

@@ -72,6 +72,9 @@ void Form1::Timer2_Timer()
     const QStringList entry = markedEntries(*File2, SlidePos, 1);
     if (!entry.isEmpty() && form6_) {
         Form6& show = *form6_;
+        // Prepared once, at the fitted size: never the last slide at its natural size when
+        // stretching goes off.
+        const forms::ImageControl::Hold once(*show.Image1);
         const QString& name = entry.front();
         // The tick's trap: a step that fails puts the error banner in the picture's place, and
         // the tick goes on with the next step.

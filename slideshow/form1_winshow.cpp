@@ -72,6 +72,7 @@ void Form1::Timer1_Timer()
     }
     const QStringList entry = markedEntries(*File2, SlidePos, 1);
     if (!entry.isEmpty()) {
+        const forms::ImageControl::Hold once(*Image1); // prepared once, where the fit ends
         const QString& name = entry.front();
         // The tick's trap: a step that fails puts the error banner in the picture's place, and
         // the tick goes on with the next step.

@@ -189,6 +189,24 @@ QImage Picture::render(QSize target) const
     return scaledTo(d.decoded, target);
 }
 
+Picture Picture::coveringOnly(QSize bound) const
+{
+    if (!d_ || bound.isEmpty() || d_->decoded.isNull())
+        return *this;
+    const QSize have = d_->decoded.size();
+    const double scale
+        = std::max(double(bound.width()) / have.width(), double(bound.height()) / have.height());
+    if (scale >= 1.0)
+        return *this;
+    const QSize cover(std::max(1, int(std::ceil(have.width() * scale - 1e-6))),
+        std::max(1, int(std::ceil(have.height() * scale - 1e-6))));
+    Data d = *d_;
+    d.decoded = scaledTo(d_->decoded, cover);
+    Picture smaller;
+    smaller.d_ = std::make_shared<const Data>(std::move(d));
+    return smaller;
+}
+
 qint64 Picture::memoryBytes() const
 {
     return d_ ? d_->decoded.sizeInBytes() : 0;

@@ -44,6 +44,10 @@ public:
     QImage full() const { return render(size()); }
     // The memory its decoded pixels take.
     qint64 memoryBytes() const;
+    // The same picture holding only as many decoded pixels as any drawing within `bound`
+    // needs: shrunk with its proportions until it just covers the bound, never enlarged. A
+    // larger drawing later decodes more from the file, as usual.
+    Picture coveringOnly(QSize bound) const;
 
     struct Data;
 

@@ -65,7 +65,9 @@ PicturePreparer::Result PicturePreparer::decode(const QString& path, QSize bound
     // mix of both contents, so such a picture is not kept.
     Result r;
     const auto before = FileStamp::of(path);
-    r.picture = Picture::load(path, bound);
+    // Decoded at the nearest DCT scale, then kept no larger than drawing within the bound
+    // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000.
+    r.picture = Picture::load(path, bound).coveringOnly(bound);
     if (before && FileStamp::of(path) == before)
         r.stamp = before;
     return r;
