@@ -93,6 +93,23 @@ private Q_SLOTS:
         QVERIFY(!preparer.take(path, bound));
     }
 
+    // A prepared picture holds just what covers its bound: any drawing within the bound needs
+    // no decode of its own, and no more memory is held than that.
+    void keepsWhatItsBoundNeeds()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("wide.bmp");
+        writeBitmap(path, QSize(1200, 600), Qt::red);
+        PicturePreparer preparer;
+        const forms::Picture picture = preparer.load(path, bound);
+        QCOMPARE(picture.size(), QSize(1200, 600));
+        QCOMPARE(picture.memoryBytes(), qint64(770) * 385 * 4); // covers 449 x 385
+        const quint64 decodes = forms::decodeCount();
+        QCOMPARE(picture.render(QSize(449, 225)).size(), QSize(449, 225)); // auto-fitted
+        QCOMPARE(picture.render(bound).size(), bound); // stretched
+        QCOMPARE(forms::decodeCount(), decodes);
+    }
+
     void failedDecodeIsNotKept()
     {
         QTemporaryDir dir;
