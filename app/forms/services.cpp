@@ -2,9 +2,12 @@
 
 #include "app/forms/clipboard.h"
 #include "app/forms/drives.h"
+#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 #include "app/forms/screen.h"
+#include "app/forms/tray.h"
+#include "app/forms/wallpaper_setter.h"
 
 #include <utility>
 
@@ -16,6 +19,9 @@ ServiceRegistry::ServiceRegistry()
     , drives_(std::make_unique<DriveTable>())
     , screen_(std::make_unique<DesktopScreenService>())
     , clipboard_(std::make_unique<DesktopClipboard>())
+    , tray_(std::make_unique<SystemTray>())
+    , wallpaper_(std::make_unique<DesktopWallpaper>())
+    , launcher_(std::make_unique<XdgOpenLauncher>())
 { }
 
 ServiceRegistry::~ServiceRegistry() = default;
@@ -39,6 +45,18 @@ std::unique_ptr<ScreenService> ServiceRegistry::exchange(std::unique_ptr<ScreenS
 std::unique_ptr<ClipboardService> ServiceRegistry::exchange(std::unique_ptr<ClipboardService> s)
 {
     return std::exchange(clipboard_, std::move(s));
+}
+std::unique_ptr<TrayService> ServiceRegistry::exchange(std::unique_ptr<TrayService> s)
+{
+    return std::exchange(tray_, std::move(s));
+}
+std::unique_ptr<WallpaperService> ServiceRegistry::exchange(std::unique_ptr<WallpaperService> s)
+{
+    return std::exchange(wallpaper_, std::move(s));
+}
+std::unique_ptr<Launcher> ServiceRegistry::exchange(std::unique_ptr<Launcher> s)
+{
+    return std::exchange(launcher_, std::move(s));
 }
 
 void ServiceRegistry::setMessages(std::unique_ptr<MessageService> s)

@@ -10,6 +10,9 @@ class ProgramService;
 class DriveTable;
 class ScreenService;
 class ClipboardService;
+class TrayService;
+class WallpaperService;
+class Launcher;
 
 // The platform services of the running program, one Linux implementation each. This is the
 // program's only global state; tests put their own services in place of those that would
@@ -25,6 +28,9 @@ public:
     DriveTable& drives() { return *drives_; }
     ScreenService& screen() { return *screen_; }
     ClipboardService& clipboard() { return *clipboard_; }
+    TrayService& tray() { return *tray_; }
+    WallpaperService& wallpaper() { return *wallpaper_; }
+    Launcher& launcher() { return *launcher_; }
 
     // For the rest of the run (a benchmark's own services).
     void setMessages(std::unique_ptr<MessageService> s);
@@ -39,6 +45,9 @@ public:
     std::unique_ptr<DriveTable> exchange(std::unique_ptr<DriveTable> s);
     std::unique_ptr<ScreenService> exchange(std::unique_ptr<ScreenService> s);
     std::unique_ptr<ClipboardService> exchange(std::unique_ptr<ClipboardService> s);
+    std::unique_ptr<TrayService> exchange(std::unique_ptr<TrayService> s);
+    std::unique_ptr<WallpaperService> exchange(std::unique_ptr<WallpaperService> s);
+    std::unique_ptr<Launcher> exchange(std::unique_ptr<Launcher> s);
 
 private:
     std::unique_ptr<MessageService> messages_;
@@ -46,6 +55,9 @@ private:
     std::unique_ptr<DriveTable> drives_;
     std::unique_ptr<ScreenService> screen_;
     std::unique_ptr<ClipboardService> clipboard_;
+    std::unique_ptr<TrayService> tray_;
+    std::unique_ptr<WallpaperService> wallpaper_;
+    std::unique_ptr<Launcher> launcher_;
 };
 
 ServiceRegistry& services();
