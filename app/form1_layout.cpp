@@ -247,6 +247,9 @@ void Form1::wireHandlers()
     wireViewModes();
     wireFullScreen();
     wireTray();
+    wirePreferences();
+    wireWallpaper();
+    wireAbout();
 }
 
 void Form1::wire(QAction* item, void (Form1::*handler)())
