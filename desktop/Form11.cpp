@@ -13,6 +13,15 @@
 
 namespace {
 
+// The usage line of a frame, left of its button; two lines where the font needs them.
+QLabel* usage(QWidget* frame, const QString& text)
+{
+    QLabel* shown = dialog::label(frame, text, dialog::twips(240, 420, 3150, 555));
+    shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return shown;
+}
+
 QCheckBox* informationBox(QWidget* parent, int left)
 {
     auto* box = dialog::place(new QCheckBox(parent), dialog::twips(left, 480, 255, 255));
@@ -30,21 +39,18 @@ Form11::Form11(Form1& main)
 
     Frame1 = dialog::frame(this, "Start Up Setting ", dialog::twips(0, 120, 5055, 2895));
     Frame2 = dialog::frame(Frame1, "Default Folder to Load", dialog::twips(240, 240, 4575, 1215));
-    Label1 = dialog::label(
-        Frame2, "Usage: Load your Favourite Images Folder ", dialog::twipsPoint(240, 600));
+    Label1 = usage(Frame2, "Usage: Load your Favourite Images Folder ");
     Command1 = dialog::pictureButton(
         Frame2, artwork::folderButton(), dialog::twips(3480, 240, 855, 855));
     Frame3 = dialog::frame(Frame1, "Minimize to Systray ", dialog::twips(240, 1560, 4575, 1215));
-    Label2
-        = dialog::label(Frame3, "Usage: Ready for viewing images ", dialog::twipsPoint(240, 600));
+    Label2 = usage(Frame3, "Usage: Ready for viewing images ");
     Command2
         = dialog::pictureButton(Frame3, artwork::trayButton(), dialog::twips(3480, 240, 855, 855));
 
     Frame4 = dialog::frame(this, "SlideShow", dialog::twips(0, 3120, 5055, 2775));
     Frame5
         = dialog::frame(Frame4, "Adjust Speed of SlideShow", dialog::twips(240, 240, 4575, 1215));
-    Label3 = dialog::label(
-        Frame5, "Usage: Increase the efficiency of Work", dialog::twipsPoint(240, 600));
+    Label3 = usage(Frame5, "Usage: Increase the efficiency of Work");
     Command3
         = dialog::pictureButton(Frame5, artwork::speedButton(), dialog::twips(3480, 240, 855, 855));
     Frame6 = dialog::frame(

@@ -32,6 +32,7 @@ Form2::Form2(Form1& main)
         dialog::twips(120, 240, 3615, 375));
     dialog::setBackground(Label2, dialog::lightGrey);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label2->setWordWrap(true);
     Label1 = dialog::label(this, "Current Default Folder :", dialog::twips(120, 600, 1815, 255));
     Label4 = dialog::label(this, QString(), dialog::twips(120, 960, 3855, 495));
     Label4->setWordWrap(true);

@@ -42,7 +42,7 @@ Form4::Form4(QWidget* main)
     Frame1 = dialog::place(new QGroupBox(this), dialog::twips(1560, 1440, 3375, 1575));
     Label5 = dialog::label(Frame1,
         "Click the button beside to browse my homepage for the Latest LMR information",
-        dialog::twips(120, 240, 1995, 555), dialog::darkGrey);
+        dialog::twips(120, 240, 1995, 700), dialog::darkGrey); // three lines
     Label5->setWordWrap(true);
     Command2
         = dialog::pictureButton(Frame1, artwork::webButton(), dialog::twips(2400, 360, 855, 855));

@@ -50,7 +50,10 @@ void makeDialog(QWidget* dialog, const QString& caption, int widthTwips, int hei
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
     dialog->setWindowTitle(caption);
     dialog->setFixedSize(pixels(widthTwips), pixels(heightTwips));
+    // A sans serif of the classic dialog font's metrics where there is one, so the texts
+    // fit the places they were laid out for.
     QFont font = dialog->font();
+    font.setFamilies({ "Liberation Sans", "Arial", "Helvetica", "Nimbus Sans" });
     font.setPixelSize(11);
     dialog->setFont(font);
 }

@@ -12,14 +12,21 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   # metafile parsers, run in the viewer's helper process
   libwmf-dev libemf2svg-dev
-  # fonts for the banners and the controls
-  fonts-dejavu-core
+  # fonts for the banners and the controls; the dialogs' narrower sans serif
+  fonts-dejavu-core fonts-liberation2
   # end-to-end tests and the run command: X server, window manager, input and inspection
   xvfb xauth openbox xdotool x11-utils x11-apps
   # validators of the installed desktop entry, metainfo and file types
   desktop-file-utils appstream xdg-utils
   # the benchmark's reference JPEG decoder
   libjpeg-turbo-progs
+  # the wallpaper of a bare X11 session is drawn through xcb
+  libxcb1-dev
+  # the tray tests' XEmbed tray host, and xsetroot and friends on the test X server
+  trayer x11-xserver-utils
+  # the desktops' own wallpaper settings, read back by the tests: gsettings with the GNOME,
+  # Cinnamon and MATE schemas, Xfce's xfconfd on a private D-Bus session
+  libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf dbus
 )
 
 missing=()
