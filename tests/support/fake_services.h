@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 
@@ -44,4 +45,17 @@ public:
 private:
     bool previous_;
     int& ends_;
+};
+
+// Records what would be handed to xdg-open.
+class RecordingLauncher : public forms::Launcher
+{
+public:
+    explicit RecordingLauncher(QStringList& log)
+        : log_(log)
+    { }
+    void open(const QString& target) override { log_.append(target); }
+
+private:
+    QStringList& log_;
 };
