@@ -26,7 +26,9 @@ packages=(
   trayer x11-xserver-utils
   # the desktops' own wallpaper settings, read back by the tests: gsettings with the GNOME,
   # Cinnamon and MATE schemas, Xfce's xfconfd on a private D-Bus session
-  libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf dbus
+  # (xfconf only recommends the library its tools are linked with)
+  libglib2.0-bin gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
+  libxfconf-0-3 dbus
 )
 
 missing=()
