@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -83,4 +84,23 @@ bool pixmapExists(quint32 pixmap)
         xcb_get_geometry_reply(c.get(), xcb_get_geometry(c.get(), pixmap), &error), &std::free);
     std::free(error);
     return reply != nullptr;
+}
+
+bool selectionOwned(const char* selection)
+{
+    xcb_screen_t* screen = nullptr;
+    const Connection c = connectToServer(&screen);
+    if (!c)
+        return false;
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c.get(),
+            xcb_intern_atom(c.get(), 0, uint16_t(std::strlen(selection)), selection), nullptr),
+        &std::free);
+    if (!atom)
+        return false;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(
+            c.get(), xcb_get_selection_owner(c.get(), atom->atom), nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_NONE;
 }

@@ -16,3 +16,5 @@ std::optional<RootPixmaps> rootPixmaps();
 // The root window's pixels; null when they cannot be read.
 QImage rootImage();
 bool pixmapExists(quint32 pixmap);
+// Whether a client owns the selection of that name (a tray host owns _NET_SYSTEM_TRAY_S0).
+bool selectionOwned(const char* selection);
