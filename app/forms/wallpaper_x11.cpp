@@ -126,6 +126,8 @@ bool setRootWallpaper(const QString& path, WallpaperLayout layout)
     const xcb_window_t root = screen->root;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
+    if (width <= 0 || height <= 0)
+        return false;
 
     QImage canvas = composeWallpaper(picture, QSize(width, height), layout);
     const bool serverBigEndian = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
