@@ -102,15 +102,6 @@ QImage composeWallpaper(const QImage& picture, QSize screen, WallpaperLayout lay
 
 bool setRootWallpaper(const QString& path, WallpaperLayout layout)
 {
-    QImage picture;
-    try {
-        picture = Picture::load(path).full();
-    } catch (const Error&) {
-        return false;
-    }
-    if (picture.isNull())
-        return false;
-
     int screenNumber = 0;
     const Connection connection(xcb_connect(nullptr, &screenNumber));
     xcb_connection_t* c = connection.get();
@@ -129,7 +120,20 @@ bool setRootWallpaper(const QString& path, WallpaperLayout layout)
     if (width <= 0 || height <= 0)
         return false;
 
-    QImage canvas = composeWallpaper(picture, QSize(width, height), layout);
+    // Stretched, the picture is decoded no larger than the screen needs.
+    const QSize screenSize(width, height);
+    QImage picture;
+    try {
+        const bool stretched = layout == WallpaperLayout::Stretch;
+        const Picture loaded = Picture::load(path, stretched ? screenSize : QSize());
+        picture = stretched ? loaded.pixelsFor(screenSize) : loaded.full();
+    } catch (const Error&) {
+        return false;
+    }
+    if (picture.isNull())
+        return false;
+
+    QImage canvas = composeWallpaper(picture, screenSize, layout);
     const bool serverBigEndian = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     if (serverBigEndian != (QSysInfo::ByteOrder == QSysInfo::BigEndian)) {
         for (int y = 0; y < height; ++y) {
