@@ -146,7 +146,7 @@ private Q_SLOTS:
         bus_.setStandardErrorFile(QProcess::nullDevice());
         bus_.start("dbus-daemon", { "--session", "--nofork", "--print-address=1" });
         QVERIFY(bus_.waitForStarted());
-        QTRY_VERIFY(bus_.canReadLine());
+        QTRY_VERIFY_WITH_TIMEOUT(bus_.canReadLine(), 20000);
         const QByteArray address = bus_.readLine().trimmed();
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         dieWithTest(plasma_);
         plasma_.start(FAKE_PLASMASHELL, { plasmaScript_ });
         QVERIFY(plasma_.waitForStarted());
-        QTRY_VERIFY(plasma_.canReadLine());
+        QTRY_VERIFY_WITH_TIMEOUT(plasma_.canReadLine(), 20000);
         QCOMPARE(plasma_.readLine().trimmed(), QByteArray("ready"));
 
         // The backdrops of a desktop with two monitors, one known by its output's name, and a
