@@ -264,6 +264,34 @@ private Q_SLOTS:
         }
     }
 
+    void theSameCopyIsShownAgain()
+    {
+        // The copy has the same name every time; the desktop still hears of the second
+        // picture (xfconfd tells of a property only when its value changes).
+        qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+        WindowTest t;
+        const QString source = t.work.filePath("quarters.bmp");
+        QVERIFY(quarters().save(source, "BMP"));
+        Form1& w = t.start();
+        w.openPath(source);
+        w.Tile1->trigger();
+        QProcess monitor;
+        dieWithTest(monitor);
+        // Line by line, so that its first line says it is listening.
+        monitor.start("stdbuf", { "-oL", "xfconf-query", "-c", "xfce4-desktop", "-m" });
+        QByteArray heard;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (heard += monitor.readAllStandardOutput()).contains("Start monitoring"), 20000);
+        heard.clear();
+        w.Tile1->trigger();
+        const QByteArray told = "set: /backdrop/screen0/monitor0/workspace0/last-image";
+        QTRY_VERIFY_WITH_TIMEOUT((heard += monitor.readAllStandardOutput()).contains(told), 20000);
+        monitor.kill();
+        monitor.waitForFinished();
+        QCOMPARE(xfconf("/backdrop/screen0/monitor0/workspace0/last-image"),
+            t.home.dataHome() + "/lumora-viewer/LMR.bmp");
+    }
+
     void theRootKeepsOnePixmap()
     {
         const TestHome home;
