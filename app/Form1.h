@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/forms/tray.h"
 #include "app/picture/picture.h"
 
 class QAction;
@@ -20,6 +21,10 @@ class Form10;
 class Form12;
 class SlideGate;
 enum class PicCategory;
+class Form11;
+class Form2;
+class Form4;
+class Form5;
 
 namespace forms {
 class PicturePreparer;
@@ -232,10 +237,48 @@ private:
     // ---- System tray: desktop/form1_tray.cpp -----------------------------------------------
 private:
     void wireTray();
+    void goToTray();
 
 public:
     void systray_Click();
     void Tray1_Click();
+    // The tray's callback: a press on the icon.
+    void TrayIcon_Activated(QSystemTrayIcon::ActivationReason reason);
+    bool isInTray() const; // the icon is shown and the window hidden
+
+    // ---- Preference dialogs: desktop/form1_preferences.cpp --------------------------------
+private:
+    void wirePreferences();
+
+public:
+    void option_Click();
+    // Opened from the properties dialog.
+    void showForm2();
+    void showForm5();
+    // The dialogs while they are open.
+    Form11* form11() const;
+    Form2* form2() const;
+    Form5* form5() const;
+
+    // ---- Wallpaper: desktop/form1_wallpaper.cpp --------------------------------------------
+private:
+    void wireWallpaper();
+
+public:
+    void Tile1_Click();
+    void Center1_Click();
+    void Stretch12_Click();
+    void ApplyWallpaper();
+
+    // ---- About box: desktop/form1_about.cpp -----------------------------------------------
+private:
+    void wireAbout();
+    void showForm4();
+
+public:
+    void About1_Click();
+    void ontheweb_Click();
+    Form4* form4() const; // the About box while it is open
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -329,6 +372,7 @@ public:
     float ScrollStepY = 0; // pixels per unit of VScroll1
     int SlideCount = 0; // slideshow counters, shared by both shows
     int SlidePos = 0;
+    forms::TrayIconRecord TrayIconData; // the tray icon's picture and tip, filled at start-up
 
 private:
     bool loaded_ = false; // the resize handler runs once start-up has filled the window
@@ -339,4 +383,8 @@ private:
     QPointer<Form10> form10_;
     std::unique_ptr<forms::PicturePreparer> preparer_; // pictures decoded ahead
     int shownIndex_ = -1; // the entry of File1 last shown, for the direction of moving
+    QPointer<Form11> form11_;
+    QPointer<Form2> form2_;
+    QPointer<Form5> form5_;
+    QPointer<Form4> form4_;
 };

@@ -62,7 +62,9 @@ int runViewer(const QString& givenPath, bool pathGiven)
         }
     }
     Form1 window(path.has_value());
-    window.show();
+    // Start-up may have sent the window to the tray.
+    if (!window.isInTray())
+        window.show();
     if (path)
         window.openPath(*path);
 

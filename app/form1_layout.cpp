@@ -251,6 +251,9 @@ void Form1::wireHandlers()
     wireSlideshow();
     wirePicFolder();
     wireTray();
+    wirePreferences();
+    wireWallpaper();
+    wireAbout();
 }
 
 void Form1::wire(QAction* item, void (Form1::*handler)())

@@ -10,6 +10,7 @@
 #include "app/forms/error.h"
 #include "app/forms/file_list.h"
 #include "app/forms/messages.h"
+#include "app/forms/services.h"
 
 #include <QLabel>
 
@@ -64,6 +65,8 @@ void Form1::openPath(const QString& path)
 
 void Form1::comeToFront()
 {
+    // Back from the tray too: the icon goes.
+    forms::services().tray().remove();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

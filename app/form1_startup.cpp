@@ -11,6 +11,7 @@
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 #include "app/forms/services.h"
+#include "app/forms/tray.h"
 #include "app/picture/picture_preparer.h"
 #include "app/settings/Registry.h"
 #include "app/startup_trap.h"
@@ -75,6 +76,10 @@ void Form1::Form_Load()
         return;
     }
 
+    // 2. The tray record: the program's icon and its tip.
+    TrayIconData = { QIcon(QStringLiteral(":/icons/lumora-viewer.svg")),
+        QStringLiteral("Lumora Viewer 99 ") };
+
     // 3. The filter starts at the full picture pattern. A folder that cannot be listed fails
     // here; the folder refresh below recovers from that.
     try {
@@ -126,7 +131,8 @@ void Form1::exitmenu_Click()
 
 void Form1::Form_Terminate()
 {
-    // Removes the tray icon; harmless when none is shown. The tray code owns the icon.
+    // Removes the tray icon; harmless when none is shown.
+    forms::services().tray().remove();
 }
 
 void Form1::resizeEvent(QResizeEvent* event)

@@ -16,8 +16,8 @@ packages=(
   libwmf-dev libemf2svg-dev
   # the helper's importer for the EMF files libemf2svg collapses (optional when running)
   inkscape
-  # fonts for the banners and the controls
-  fonts-dejavu-core
+  # fonts for the banners and the controls; the dialogs' narrower sans serif
+  fonts-dejavu-core fonts-liberation2
   # end-to-end tests and the run command: X server, window manager, input and inspection
   xvfb xauth openbox xdotool x11-utils x11-apps
   # validators of the installed desktop entry, metainfo and file types
@@ -29,6 +29,15 @@ packages=(
   libglib2.0-bin gvfs dbus-daemon trash-cli xclip
   # the launcher hands files and folders to xdg-open
   xdg-utils
+  # the wallpaper of a bare X11 session is drawn through xcb
+  libxcb1-dev
+  # the tray tests' XEmbed tray host, and xsetroot and friends on the test X server
+  trayer x11-xserver-utils
+  # the desktops' own wallpaper settings, read back by the tests: gsettings with the GNOME,
+  # Cinnamon and MATE schemas, Xfce's xfconfd on a private D-Bus session
+  # (xfconf only recommends the library its tools are linked with)
+  gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common xfconf
+  libxfconf-0-3 dbus
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
@@ -17,9 +18,12 @@ void XdgOpenLauncher::open(const QString& path, const QString& workingFolder)
     const QString program = QStandardPaths::findExecutable("xdg-open");
     if (program.isEmpty())
         return;
-    // Absolute, so that a name starting with "-" is never taken for an option.
-    const QString absolute
-        = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    // A path is made absolute, so that a name starting with "-" is never taken for an option;
+    // an address with its scheme ("https://...") goes as it is.
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QString absolute = QDir::isAbsolutePath(path) || address.match(path).hasMatch()
+        ? path
+        : QDir::current().absoluteFilePath(path);
     const QByteArray file = QFile::encodeName(program);
     const QByteArray argument = nativePath(absolute);
     const QByteArray folder = nativePath(workingFolder);

@@ -8,6 +8,8 @@
 #include "app/forms/program.h"
 #include "app/forms/screen.h"
 #include "app/forms/trash.h"
+#include "app/forms/tray.h"
+#include "app/forms/wallpaper_setter.h"
 
 #include <utility>
 
@@ -22,6 +24,8 @@ ServiceRegistry::ServiceRegistry()
     , confirmation_(std::make_unique<DialogConfirmation>())
     , trash_(std::make_unique<FreedesktopTrash>())
     , launcher_(std::make_unique<XdgOpenLauncher>())
+    , tray_(std::make_unique<SystemTray>())
+    , wallpaper_(std::make_unique<DesktopWallpaper>())
 { }
 
 ServiceRegistry::~ServiceRegistry() = default;
@@ -50,6 +54,18 @@ std::unique_ptr<ConfirmationService> ServiceRegistry::exchange(
     std::unique_ptr<ConfirmationService> s)
 {
     return std::exchange(confirmation_, std::move(s));
+}
+std::unique_ptr<TrayService> ServiceRegistry::exchange(std::unique_ptr<TrayService> s)
+{
+    return std::exchange(tray_, std::move(s));
+}
+std::unique_ptr<WallpaperService> ServiceRegistry::exchange(std::unique_ptr<WallpaperService> s)
+{
+    return std::exchange(wallpaper_, std::move(s));
+}
+std::unique_ptr<LauncherService> ServiceRegistry::exchange(std::unique_ptr<LauncherService> s)
+{
+    return std::exchange(launcher_, std::move(s));
 }
 
 void ServiceRegistry::setMessages(std::unique_ptr<MessageService> s)

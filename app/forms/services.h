@@ -13,6 +13,8 @@ class ClipboardService;
 class ConfirmationService;
 class TrashService;
 class LauncherService;
+class TrayService;
+class WallpaperService;
 
 // The platform services of the running program, one Linux implementation each. This is the
 // program's only global state; tests put their own services in place of those that would
@@ -31,6 +33,8 @@ public:
     ConfirmationService& confirmation() { return *confirmation_; }
     TrashService& trash() { return *trash_; }
     LauncherService& launcher() { return *launcher_; }
+    TrayService& tray() { return *tray_; }
+    WallpaperService& wallpaper() { return *wallpaper_; }
 
     // For the rest of the run (a benchmark's own services).
     void setMessages(std::unique_ptr<MessageService> s);
@@ -47,6 +51,9 @@ public:
     std::unique_ptr<ScreenService> exchange(std::unique_ptr<ScreenService> s);
     std::unique_ptr<ClipboardService> exchange(std::unique_ptr<ClipboardService> s);
     std::unique_ptr<ConfirmationService> exchange(std::unique_ptr<ConfirmationService> s);
+    std::unique_ptr<TrayService> exchange(std::unique_ptr<TrayService> s);
+    std::unique_ptr<WallpaperService> exchange(std::unique_ptr<WallpaperService> s);
+    std::unique_ptr<LauncherService> exchange(std::unique_ptr<LauncherService> s);
 
 private:
     std::unique_ptr<MessageService> messages_;
@@ -57,6 +64,8 @@ private:
     std::unique_ptr<ConfirmationService> confirmation_;
     std::unique_ptr<TrashService> trash_;
     std::unique_ptr<LauncherService> launcher_;
+    std::unique_ptr<TrayService> tray_;
+    std::unique_ptr<WallpaperService> wallpaper_;
 };
 
 ServiceRegistry& services();

@@ -55,13 +55,20 @@ QString ReadRegString(
 void WriteRegString(RegistryApi& api, quint32 root, const QString& keyPath,
     const QString& valueName, const QString& text)
 {
+    // Failures are not reported to these callers.
+    (void)TryWriteRegString(api, root, keyPath, valueName, text);
+}
+
+bool TryWriteRegString(RegistryApi& api, quint32 root, const QString& keyPath,
+    const QString& valueName, const QString& text)
+{
     const auto key = api.createKey(root, keyPath);
     if (!key)
-        return;
+        return false;
     const KeyGuard guard(api, *key);
     QByteArray data = text.toUtf8();
     data.append('\0');
-    api.setValue(*key, valueName, RegistryApi::REG_SZ, data);
+    return api.setValue(*key, valueName, RegistryApi::REG_SZ, data);
 }
 
 QString ReadRegString(quint32 root, const QString& keyPath, const QString& valueName)
@@ -75,6 +82,13 @@ void WriteRegString(
 {
     HiveRegistry hive(HiveRegistry::defaultHivePath());
     WriteRegString(hive, root, keyPath, valueName, text);
+}
+
+bool TryWriteRegString(
+    quint32 root, const QString& keyPath, const QString& valueName, const QString& text)
+{
+    HiveRegistry hive(HiveRegistry::defaultHivePath());
+    return TryWriteRegString(hive, root, keyPath, valueName, text);
 }
 
 } // namespace Registry

@@ -23,9 +23,16 @@ QString ReadRegString(
 void WriteRegString(RegistryApi& api, quint32 root, const QString& keyPath,
     const QString& valueName, const QString& text);
 
+// The same store, for callers that tell the user of a failure: false when the key cannot be
+// opened or created or the value cannot be stored (the hive is then left as it was).
+[[nodiscard]] bool TryWriteRegString(RegistryApi& api, quint32 root, const QString& keyPath,
+    const QString& valueName, const QString& text);
+
 // The same over the user's hive file (HiveRegistry::defaultHivePath()).
 QString ReadRegString(quint32 root, const QString& keyPath, const QString& valueName);
 void WriteRegString(
+    quint32 root, const QString& keyPath, const QString& valueName, const QString& text);
+[[nodiscard]] bool TryWriteRegString(
     quint32 root, const QString& keyPath, const QString& valueName, const QString& text);
 
 } // namespace Registry

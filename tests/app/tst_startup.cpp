@@ -262,6 +262,8 @@ private Q_SLOTS:
         Form1& w = t.start();
         QStringList enabled;
         for (QAction* a : commands(w.menuBar()->actions())) {
+            // A hidden item reads as disabled; shown, it tells what it was set to.
+            a->setVisible(true);
             // Whether the window listens to the trigger (the menu itself always does); the
             // test takes the connection down to find out.
             const bool wired = QObject::disconnect(a, &QAction::triggered, &w, nullptr);

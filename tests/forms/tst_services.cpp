@@ -1,7 +1,10 @@
 // The service registry: services put in place for a while, and put back afterwards.
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "app/forms/clipboard.h"
+#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/services.h"
 #include "tests/support/window_test.h"
@@ -83,6 +86,42 @@ private Q_SLOTS:
         QCOMPARE(&s.program(), program);
         QCOMPARE(&s.drives(), drives);
         QCOMPARE(&s.screen(), screen);
+    }
+
+    void launcherHandsOverOneArgumentAndGoesOn()
+    {
+        // A stand-in xdg-open first on PATH notes its folder and arguments, and takes its time.
+        QTemporaryDir bin;
+        const QString log = bin.filePath("log");
+        writeScript(bin.filePath("xdg-open"),
+            "#!/bin/sh\npwd > \"" + log + ".tmp\"\nprintf '%s\\n' \"$#\" \"$@\" >> \"" + log
+                + ".tmp\"\nsleep 2\nmv \"" + log + ".tmp\" \"" + log + "\"\n");
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + oldPath);
+        QElapsedTimer started;
+        started.start();
+        const QString address = "https://example.org/a b?x=1&y='2';$(true)";
+        forms::XdgOpenLauncher().open(address, QCoreApplication::applicationDirPath());
+        const qint64 returnedAfter = started.elapsed();
+        qputenv("PATH", oldPath);
+        QVERIFY2(returnedAfter < 1500, "the launcher waited for xdg-open");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log), 10000);
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+        // Run in the program's folder, with the address as its one argument.
+        QCOMPARE(
+            lines.mid(0, 3), QStringList({ QCoreApplication::applicationDirPath(), "1", address }));
+    }
+
+private:
+    static void writeScript(const QString& path, const QString& text)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
     }
 };
 

@@ -2,6 +2,7 @@
 // see the file as it is at that moment.
 
 #include "app/settings/Registry.h"
+#include "app/settings/hive_format.h"
 #include "app/settings/hive_registry.h"
 #include "tests/support/test_files.h"
 #include "tests/support/testhome.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Registry;
 
@@ -138,6 +141,55 @@ private Q_SLOTS:
         QCOMPARE(ReadRegString(hive, HKEY_CURRENT_USER, settingsKey, "Speed"), "700");
         writeFile(path_, header + QByteArray(lumoraKeyLine) + "\"Speed\"=\"3500\"\n");
         QCOMPARE(ReadRegString(hive, HKEY_CURRENT_USER, settingsKey, "Speed"), "3500");
+    }
+
+    void failedWriteIsToldAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("nothing in the way") << "";
+        QTest::newRow("the hive's folder is a file") << "folder is a file";
+        QTest::newRow("the hive is a FIFO") << "fifo";
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("key there, value too large for the hive") << "too large";
+    }
+    void failedWriteIsToldAndChangesNothing()
+    {
+        QFETCH(QString, obstacle);
+        const QString folder = QFileInfo(path_).absolutePath();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        QByteArray before;
+        if (obstacle == "folder is a file") {
+            writeFile(folder, "not a folder");
+        } else if (obstacle == "fifo") {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::mkfifo(QFile::encodeName(path_).constData(), 0600), 0);
+        } else if (obstacle == "read-only") {
+            if (::geteuid() == 0)
+                QSKIP("root writes into a read-only folder");
+            writeFile(path_, header + QByteArray(lumoraKeyLine) + "\"Speed\"=\"700\"\n");
+            before = fileBytes(path_);
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        QString text = "300";
+        if (obstacle == "too large") {
+            // The key is there, so only storing the value can fail.
+            writeFile(path_, header + QByteArray(lumoraKeyLine) + "\"Speed\"=\"700\"\n");
+            before = fileBytes(path_);
+            text = QString(maxHiveFileSize, 'x');
+        }
+        HiveRegistry hive(path_);
+        const bool stored = TryWriteRegString(hive, HKEY_CURRENT_USER, settingsKey, "Speed", text);
+        if (obstacle == "read-only")
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(stored, obstacle.isEmpty());
+        QCOMPARE(ReadRegString(hive, HKEY_CURRENT_USER, settingsKey, "Speed"),
+            obstacle.isEmpty()     ? "300"
+                : before.isEmpty() ? ""
+                                   : "700");
+        if (obstacle == "folder is a file")
+            QCOMPARE(fileBytes(folder), QByteArray("not a folder"));
+        else if (!before.isEmpty())
+            QCOMPARE(fileBytes(path_), before);
     }
 
     void plainCallsUseTheUsersHive()

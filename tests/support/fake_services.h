@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "app/forms/confirm.h"
+#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 
@@ -64,4 +65,17 @@ public:
 private:
     bool previous_;
     int& ends_;
+};
+
+// Records what would be handed to xdg-open.
+class RecordingLauncher : public forms::LauncherService
+{
+public:
+    explicit RecordingLauncher(QStringList& log)
+        : log_(log)
+    { }
+    void open(const QString& target, const QString&) override { log_.append(target); }
+
+private:
+    QStringList& log_;
 };

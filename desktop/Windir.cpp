@@ -1,0 +1,13 @@
+#include "desktop/Windir.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+QString WindowsDirectory()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return {};
+    const QString folder = data + QStringLiteral("/lumora-viewer");
+    return QDir().mkpath(folder) ? folder : QString();
+}

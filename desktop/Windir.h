@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The folder that holds the wallpaper copy, $XDG_DATA_HOME/lumora-viewer, made when missing;
+// empty text when it cannot be made.
+QString WindowsDirectory();
