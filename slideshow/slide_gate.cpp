@@ -12,7 +12,7 @@ SlideGate::SlideGate(forms::PicturePreparer& preparer, QObject* parent)
     , preparer_(preparer)
 { }
 
-void SlideGate::pass(const QString& path, QSize bound, std::function<void()> tick)
+void SlideGate::pass(const QString& path, QSize bound, const std::function<void()>& tick)
 {
     if (waiting_ || undrawn())
         return;

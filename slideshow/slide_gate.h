@@ -24,7 +24,7 @@ public:
     // Runs `tick` now, or once `path` prepared for `bound` has been decoded. A tick that comes
     // while one waits, or before the last slide was drawn, is dropped: ticks never overlap,
     // and a slow slide delays the next.
-    void pass(const QString& path, QSize bound, std::function<void()> tick);
+    void pass(const QString& path, QSize bound, const std::function<void()>& tick);
 
     // The next tick waits until `image` has been drawn, while its window is on the screen.
     void awaitDrawing(QWidget* image);
