@@ -113,9 +113,7 @@ void Form1::Dir1_Change()
 void Form1::Drive1_Change()
 {
     try {
-        Dir1->openDrive(Drive1->drive());
-        forms::DriveTable& drives = forms::services().drives();
-        drives.setWorkingDrive(drives.driveOf(Drive1->drive()));
+        forms::openWorkingDrive(*Dir1, Drive1->drive());
     } catch (const forms::Error&) {
         forms::MsgBox(
             "Device is not accessible or ready", forms::MsgIcon::Critical, "Lumora Viewer");

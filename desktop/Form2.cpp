@@ -3,12 +3,10 @@
 #include "app/Form1.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
-#include "app/forms/drives.h"
 #include "app/forms/error.h"
 #include "app/forms/event_guard.h"
 #include "app/forms/messages.h"
 #include "app/forms/native_name.h"
-#include "app/forms/services.h"
 #include "app/settings/Registry.h"
 #include "desktop/dialog_parts.h"
 
@@ -76,9 +74,7 @@ void Form2::Form_Load()
 void Form2::Drive1_Change()
 {
     try {
-        Dir1->openDrive(Drive1->drive());
-        forms::DriveTable& drives = forms::services().drives();
-        drives.setWorkingDrive(drives.driveOf(Drive1->drive()));
+        forms::openWorkingDrive(*Dir1, Drive1->drive());
     } catch (const forms::Error&) {
         forms::MsgBox(
             "Device is not accessible or ready", forms::MsgIcon::Critical, "Lumora Viewer");

@@ -3,7 +3,6 @@
 #include "app/Form1.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
-#include "app/forms/drives.h"
 #include "app/forms/error.h"
 #include "app/forms/event_guard.h"
 #include "app/forms/file_list.h"
@@ -163,9 +162,7 @@ void Form10::Drive1_Change()
     if (followingFolder_)
         return;
     try {
-        Dir1->openDrive(Drive1->drive());
-        forms::DriveTable& drives = forms::services().drives();
-        drives.setWorkingDrive(drives.driveOf(Drive1->drive()));
+        forms::openWorkingDrive(*Dir1, Drive1->drive());
     } catch (const forms::Error&) {
         forms::MsgBox(
             "Device is not accessible or ready", forms::MsgIcon::Critical, "Lumora Viewer");

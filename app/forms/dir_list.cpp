@@ -119,4 +119,11 @@ void DirListBox::fill(const QStringList& subs)
     setUpdatesEnabled(true);
 }
 
+void openWorkingDrive(DirListBox& folders, const QString& drive)
+{
+    folders.openDrive(drive);
+    DriveTable& drives = services().drives();
+    drives.setWorkingDrive(drives.driveOf(drive));
+}
+
 } // namespace forms

@@ -42,4 +42,8 @@ private:
     std::shared_ptr<FolderReader> reader_;
 };
 
+// What a change in a drive list does: `drive`'s working folder opened in `folders`, then that
+// drive made the working drive. Throws forms::Error when the drive is not ready.
+void openWorkingDrive(DirListBox& folders, const QString& drive);
+
 } // namespace forms
