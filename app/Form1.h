@@ -64,10 +64,27 @@ private:
     // ---- Layout and wiring: app/form1_layout.cpp -------------------------------------------
     // Every menu item starts disabled; each subsystem's wire function connects its items and
     // controls to their handlers, and wire() enables an item as it connects it. The one
-    // wiring place, wireHandlers(), calls them all.
+    // wiring place, here, calls them all: a new subsystem adds its call to this list.
     void createControls();
     void createMenus();
-    void wireHandlers();
+    void wireHandlers()
+    {
+        wireStartup();
+        wireBrowse();
+        wireDisplay();
+        wireViewModes();
+        wireFullScreen();
+        wireCopyFolder();
+        wireDelete();
+        wireClipboard();
+        wireHandoffs();
+        wireSlideshow();
+        wirePicFolder();
+        wireTray();
+        wirePreferences();
+        wireWallpaper();
+        wireAbout();
+    }
     void wire(QAction* item, void (Form1::*handler)());
 
     // ---- Fitting the picture into the pane: app/form1_fit.cpp ------------------------------

@@ -237,25 +237,6 @@ void Form1::createMenus()
     resize(632, 409 + bar->sizeHint().height());
 }
 
-void Form1::wireHandlers()
-{
-    wireStartup();
-    wireBrowse();
-    wireDisplay();
-    wireViewModes();
-    wireFullScreen();
-    wireCopyFolder();
-    wireDelete();
-    wireClipboard();
-    wireHandoffs();
-    wireSlideshow();
-    wirePicFolder();
-    wireTray();
-    wirePreferences();
-    wireWallpaper();
-    wireAbout();
-}
-
 void Form1::wire(QAction* item, void (Form1::*handler)())
 {
     connect(item, &QAction::triggered, this,
