@@ -5,6 +5,7 @@
 #include "app/forms/event_guard.h"
 #include "app/forms/folder_reader.h"
 #include "app/forms/name_match.h"
+#include "app/forms/native_name.h"
 #include "app/forms/services.h"
 
 #include <QDir>
@@ -106,13 +107,14 @@ void DirListBox::fill(const QStringList& subs)
     qsizetype depth = 0;
     for (const QString& ancestor : chain) {
         const QString name = ancestor == "/" ? QStringLiteral("/") : QDir(ancestor).dirName();
-        auto* item = new QListWidgetItem(openIcon, QString(depth++ * 2, ' ') + name, this);
+        auto* item
+            = new QListWidgetItem(openIcon, QString(depth++ * 2, ' ') + displayName(name), this);
         item->setData(pathRole, ancestor);
     }
     const QString indent(depth * 2, ' ');
     const QString base = path_.endsWith('/') ? path_ : path_ + '/';
     for (const QString& name : subs) {
-        auto* item = new QListWidgetItem(closedIcon, indent + name, this);
+        auto* item = new QListWidgetItem(closedIcon, indent + displayName(name), this);
         item->setData(pathRole, base + name);
     }
     setCurrentRow(static_cast<int>(chain.size()) - 1);

@@ -1,11 +1,14 @@
 #include "app/forms/drives.h"
 
+#include "app/forms/native_name.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <dirent.h>
+#include <unistd.h>
 
 namespace forms {
 
@@ -34,6 +37,15 @@ bool isBrowsableMountPoint(const QString& mountPoint)
 }
 
 namespace {
+
+// The process's working folder by the path's real bytes (QDir::setCurrent would lose those of
+// a name that is not UTF-8). A folder that cannot be entered leaves it where it was.
+void changeFolder(const QString& folder)
+{
+    if (::chdir(nativePath(folder).constData()) != 0) {
+        // Gone or not enterable: the next listing reports it.
+    }
+}
 
 // Labels of the file systems, from the udev links /dev/disk/by-label/NAME -> device.
 QHash<QString, QString> labelsByDevice()
@@ -145,12 +157,12 @@ void DriveTable::setWorkingFolder(const QString& folder)
     const bool onWorkingDrive = driveOf(QDir::currentPath()) == drive;
     workingFolders_.insert(drive.mountPoint, folder);
     if (onWorkingDrive)
-        QDir::setCurrent(folder);
+        changeFolder(folder);
 }
 
 void DriveTable::setWorkingDrive(const Drive& drive)
 {
-    QDir::setCurrent(workingFolder(drive));
+    changeFolder(workingFolder(drive));
 }
 
 } // namespace forms

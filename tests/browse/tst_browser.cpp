@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/Form1.h"
@@ -13,6 +14,7 @@
 #include "app/forms/file_list.h"
 #include "app/forms/folder_reader.h"
 #include "app/forms/image_control.h"
+#include "app/forms/native_name.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
@@ -117,6 +119,28 @@ private Q_SLOTS:
         const QPoint parentRow = w.Dir1->visualItemRect(w.Dir1->item(0)).center();
         QTest::mouseClick(w.Dir1->viewport(), Qt::LeftButton, {}, parentRow);
         QCOMPARE(w.Dir1->path(), sub);
+    }
+
+    // A folder whose name is not UTF-8 shows its stray byte as a replacement character, opens,
+    // and becomes the process's working folder under its real bytes.
+    void folderNamedInLatin1Opens()
+    {
+        WindowTest t;
+        const QByteArray bytes = forms::nativePath(t.work.path()) + "/caf\xe9";
+        QCOMPARE(::mkdir(bytes.constData(), 0755), 0);
+        Form1& w = t.start();
+        w.show();
+        const QString sub = forms::nameFromNative(bytes);
+        QStringList shown;
+        for (int row = 0; row < w.Dir1->count(); ++row)
+            shown << w.Dir1->item(row)->text().trimmed();
+        QVERIFY2(shown.contains(QString("caf") + QChar::ReplacementCharacter),
+            qPrintable(shown.join('|')));
+        doubleClickFolder(w.Dir1, sub);
+        QCOMPARE(forms::nativePath(w.Dir1->path()), bytes);
+        char here[4096];
+        QVERIFY(::getcwd(here, sizeof here));
+        QCOMPARE(QByteArray(here), bytes);
     }
 
     void rootCaption()
