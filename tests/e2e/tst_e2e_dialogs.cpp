@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int waitMs = 20000;
-const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
 const QString shots = QStringLiteral(LUMORA_BUILD_DIR "/screenshots");
 
 } // namespace

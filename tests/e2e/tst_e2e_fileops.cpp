@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int timeoutMs = 20000;
-const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
 const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
 const QString question = QStringLiteral("^Move to Trash$");
 

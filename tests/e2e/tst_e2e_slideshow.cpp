@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int timeoutMs = 20000;
-const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
 const QString shots = QStringLiteral(LUMORA_BUILD_DIR "/screenshots/");
 const QString fixtures = QStringLiteral(LUMORA_SOURCE_DIR "/tests/picture/fixtures/");
 const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");

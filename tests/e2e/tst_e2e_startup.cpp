@@ -19,7 +19,6 @@ namespace {
 constexpr int windowTimeoutMs = 20000;
 constexpr int exitTimeoutMs = 10000;
 
-const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
 const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
 // xdotool patterns: any window of the program, and its message boxes.
 const QString anyWindow = QStringLiteral("^Lumora Viewer");

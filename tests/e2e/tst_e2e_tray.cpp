@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int waitMs = 20000;
-const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
 const QString mainWindow = QStringLiteral("^Lumora Viewer 99  - ");
 // The icon's own window, which the tray host holds while the icon is shown; Qt names it after
 // the program.

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int timeoutMs = 20000;
-const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
 const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
 
 // The File list's first row, in the window's client area: below the menu bar, 200 pixels

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int waitMs = 20000;
-const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
 
 // 40 x 30 pixels in four coloured quarters, with a white top-left pixel.
 QImage quarters()

@@ -15,6 +15,9 @@
 // manager, programs started on it, and the X tools that find windows, read their titles and
 // send them keys and clicks. Every wait is bounded; nothing outlives the harness.
 
+// The viewer the build made, which every end-to-end test drives.
+inline const QString viewerPath = QStringLiteral(LUMORA_BUILD_DIR "/lumora-viewer");
+
 // An X window id as xdotool prints it.
 using XWindowId = quint64;
 
