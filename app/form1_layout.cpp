@@ -9,6 +9,7 @@
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
+#include "app/forms/plain_text.h"
 #include "app/forms/screen.h"
 #include "app/forms/timer.h"
 
@@ -36,7 +37,7 @@ template <typename W> W* place(W* widget, QRect where)
 
 QLabel* hiddenLabel(QWidget* parent, const QString& caption = {})
 {
-    auto* label = new QLabel(caption, parent);
+    auto* label = forms::plainLabel(new QLabel(caption, parent));
     label->hide();
     return label;
 }
@@ -117,6 +118,7 @@ void Form1::createControls()
     Label10 = place(new QLabel("[Stretched Size]", Frame1), twips(960, 720, 1215, 255));
     Label10->hide();
     for (QLabel* label : { Label4, Label5, Label6, Label7, Label8, Label9, Label10 }) {
+        forms::plainLabel(label);
         QFont small = label->font();
         small.setPixelSize(10);
         label->setFont(small);

@@ -7,6 +7,7 @@
 #include "app/forms/event_guard.h"
 #include "app/forms/messages.h"
 #include "app/forms/native_name.h"
+#include "app/forms/plain_text.h"
 #include "app/settings/Registry.h"
 #include "desktop/dialog_parts.h"
 
@@ -32,7 +33,7 @@ Form2::Form2(Form1& main)
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label2->setWordWrap(true);
     Label1 = dialog::label(this, "Current Default Folder :", dialog::twips(120, 600, 1815, 255));
-    Label4 = dialog::label(this, QString(), dialog::twips(120, 960, 3855, 495));
+    Label4 = forms::plainLabel(dialog::label(this, QString(), dialog::twips(120, 960, 3855, 495)));
     Label4->setWordWrap(true);
     Label4->hide();
     Label5 = dialog::label(this, "Disabled!", dialog::twips(120, 960, 3855, 255));

@@ -9,6 +9,7 @@
 #include "app/forms/files.h"
 #include "app/forms/folder_reader.h"
 #include "app/forms/messages.h"
+#include "app/forms/plain_text.h"
 #include "app/forms/screen.h"
 #include "app/forms/services.h"
 #include "app/paths.h"
@@ -92,7 +93,7 @@ Form10::Form10(Form1& main)
     Picture1->setPixmap(QPixmap::fromImage(copyIcon()));
     Picture1->move(form10Twips(240, 600, 0, 0).topLeft());
     Picture1->adjustSize(); // as large as its picture
-    Label1 = placed(new QLabel(Frame1), form10Twips(720, 480, 2565, 555));
+    Label1 = placed(forms::plainLabel(new QLabel(Frame1)), form10Twips(720, 480, 2565, 555));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette darkBlue = Label1->palette();
@@ -111,7 +112,7 @@ Form10::Form10(Form1& main)
     } catch (const forms::Error&) {
         // The current folder cannot be listed: the load finds out.
     }
-    Label3 = placed(new QLabel(Frame1), form10Twips(3120, 1800, 255, 255));
+    Label3 = placed(forms::plainLabel(new QLabel(Frame1)), form10Twips(3120, 1800, 255, 255));
     Label3->hide();
 
     Line1[0] = separatorLine(Frame1, Qt::white, 2);

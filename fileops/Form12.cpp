@@ -6,6 +6,7 @@
 #include "app/forms/error.h"
 #include "app/forms/event_guard.h"
 #include "app/forms/files.h"
+#include "app/forms/plain_text.h"
 #include "app/forms/screen.h"
 #include "app/forms/services.h"
 #include "fileops/picfolder.h"
@@ -75,10 +76,10 @@ Form12::Form12(Form1& owner)
         [this] { forms::runEvent([this] { Command1_Click(); }); });
 
     // The real path; a long one loses its beginning, and the tip shows all of it.
-    Label2 = new QLabel(Frame1);
+    Label2 = forms::plainLabel(new QLabel(Frame1));
     Label2->setGeometry(twips(2520, 1680, 1215, 255));
     Label2->setText(Label2->fontMetrics().elidedText(picFolder(), Qt::ElideLeft, Label2->width()));
-    Label2->setToolTip(picFolder());
+    Label2->setToolTip(forms::plainToolTip(picFolder()));
     blueText(Label2);
     QPalette inactive = Label2->palette();
     inactive.setColor(QPalette::Window, QColor(191, 191, 191)); // the inactive border's grey

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
+#include "app/forms/plain_text.h"
 #include "app/forms/timer.h"
 #include "desktop/OnTop.h"
 #include "slideshow/Form7.h"
@@ -16,7 +17,7 @@ namespace {
 // background; a click on it is its own, not the window's.
 QLabel* informationLabel(QWidget* parent, QRect where)
 {
-    auto* label = new QLabel(parent);
+    auto* label = forms::plainLabel(new QLabel(parent));
     label->setGeometry(where);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);
@@ -55,7 +56,7 @@ Form6::Form6(Form1& owner)
     Label1 = informationLabel(Picture1->inner(), QRect(0, 0, 377, 17));
     Label2 = informationLabel(Picture1->inner(), QRect(384, 0, 89, 17));
     Label3 = informationLabel(Picture1->inner(), QRect(480, 0, 81, 17));
-    Label4 = new QLabel(this);
+    Label4 = forms::plainLabel(new QLabel(this));
     Label4->hide();
 
     Image1->onClick = [this] { Image1_Click(); };

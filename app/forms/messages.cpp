@@ -1,5 +1,6 @@
 #include "app/forms/messages.h"
 
+#include "app/forms/plain_text.h"
 #include "app/forms/services.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ void DialogMessageService::show(const QString& text, MsgIcon icon, const QString
         : icon == MsgIcon::Question               ? QMessageBox::Question
                                                   : QMessageBox::NoIcon;
     QMessageBox box(qtIcon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    plainMessage(box);
     box.exec();
 }
 

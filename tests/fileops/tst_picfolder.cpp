@@ -13,6 +13,7 @@
 #include "app/forms/file_list.h"
 #include "fileops/Form12.h"
 #include "slideshow/Form6.h"
+#include "app/forms/plain_text.h"
 #include "slideshow/Form7.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
@@ -247,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(dialog && dialog->isVisible() && !dialog->isModal());
         QCOMPARE(dialog->windowTitle(), QString("Creat/View PicFolder"));
         QVERIFY(dialog->Label2->text().endsWith("/PicFolder"));
-        QCOMPARE(dialog->Label2->toolTip(), picFolder);
+        QCOMPARE(dialog->Label2->toolTip(), forms::plainToolTip(picFolder));
         QCOMPARE(w.go1->shortcut(), QKeySequence("Ctrl+C"));
         dialog->Command1->click();
         for (const QString& category : categories)
