@@ -195,8 +195,10 @@ void Form10::Command1_Click()
         setWindowTitle(Label3->text());
         forms::MsgBox("Process Completed!", forms::MsgIcon::None, "Copy...");
         rememberCopyPath(Dir1->path());
-    } catch (const forms::Error&) {
-        forms::MsgBox(copyFailedText, forms::MsgIcon::Critical, forms::applicationTitle);
+    } catch (const forms::Error& failure) {
+        // The three causes to check, then the system's own reason for this failure.
+        forms::MsgBox(copyFailedText + "\n\n" + failure.message(), forms::MsgIcon::Critical,
+            forms::applicationTitle);
         setWindowTitle(Label3->text());
     }
 }

@@ -1,13 +1,14 @@
 #include "app/forms/files.h"
 
+#include "app/forms/copy_temporary.h"
 #include "app/forms/error.h"
 #include "app/forms/native_name.h"
 #include "app/forms/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -27,27 +28,20 @@ std::optional<struct stat> statOf(const QString& path)
     return info;
 }
 
-// A new file beside `target`, under a name of its own, with the mode a new file gets (the
-// umask applied). Its native path goes to `name`; -1 when none can be made.
-int createBeside(const QString& target, QByteArray& name)
+QString systemReason()
 {
-    const QByteArray folder = nativePath(QFileInfo(target).path());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "/.lumora-copy-"
-            + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Writes all of `data`; false with errno set when the system refuses.
 bool writeAll(int fd, const char* data, qint64 size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             return false;
         data += n;
@@ -83,13 +77,15 @@ void copyFile(const QString& source, const QString& target)
     QFile in;
     try {
         openRegularFile(in, source);
-    } catch (const Error&) {
-        throw Error("File not found");
+    } catch (const Error& failure) {
+        // The reason alone; the caller names the file.
+        const QString message = failure.message();
+        throw Error(message.startsWith(source + ": ") ? message.mid(source.size() + 2) : message);
     }
     struct stat from
     { };
     if (::fstat(in.handle(), &from) != 0)
-        throw Error("File not found");
+        throw Error(systemReason());
     const auto to = statOf(target);
     if (to && to->st_dev == from.st_dev && to->st_ino == from.st_ino)
         throw Error("Permission denied");
@@ -97,24 +93,21 @@ void copyFile(const QString& source, const QString& target)
     if (to && (to->st_mode & S_IWUSR) == 0)
         throw Error("Permission denied");
 
-    // Written beside the target and renamed over it, so a failed copy leaves the target as it
-    // was.
-    QByteArray temporary;
-    const int out = createBeside(target, temporary);
-    if (out < 0)
-        throw Error("Permission denied");
+    // Written beside the target and put in its place when complete, so a failed copy leaves
+    // the target as it was.
+    CopyTemporary out(nativePath(QFileInfo(target).path()));
     if (to)
-        ::fchmod(out, to->st_mode & 07777);
+        ::fchmod(out.descriptor(), to->st_mode & 07777);
     char buffer[1 << 16];
-    bool written = true;
-    for (qint64 n; written && (n = in.read(buffer, sizeof buffer)) > 0;)
-        written = writeAll(out, buffer, n);
-    written = written && in.error() == QFile::NoError && ::fsync(out) == 0;
-    written = ::close(out) == 0 && written;
-    if (!written || ::rename(temporary.constData(), nativePath(target).constData()) != 0) {
-        ::unlink(temporary.constData());
-        throw Error("Disk full");
-    }
+    qint64 n = 0;
+    while ((n = in.read(buffer, sizeof buffer)) > 0)
+        if (!writeAll(out.descriptor(), buffer, n))
+            throw Error(systemReason());
+    if (n < 0 || in.error() != QFile::NoError)
+        throw Error(in.errorString());
+    if (::fsync(out.descriptor()) != 0)
+        throw Error(systemReason());
+    out.commit(nativePath(target));
 }
 
 void makeFolder(const QString& path)

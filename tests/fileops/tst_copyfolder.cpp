@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "app/Form1.h"
 #include "app/forms/dir_list.h"
@@ -200,9 +202,14 @@ private Q_SLOTS:
                                 << "Process Completed!";
         QTest::newRow("no file selected") << "nothing selected"
                                           << "No File Selected!";
-        QTest::newRow("destination is the source folder") << "same folder" << threePoints;
-        QTest::newRow("source gone") << "source gone" << threePoints;
-        QTest::newRow("read-only file at the destination") << "read-only target" << threePoints;
+        // The three points, then the system's own reason for the step that failed.
+        const auto failed = [](int error) {
+            return threePoints + "\n\n" + QString::fromLocal8Bit(std::strerror(error));
+        };
+        QTest::newRow("destination is the source folder") << "same folder" << failed(EACCES);
+        QTest::newRow("source gone") << "source gone" << failed(ENOENT);
+        QTest::newRow("read-only file at the destination") << "read-only target" << failed(EACCES);
+        QTest::newRow("destination folder gone") << "folder gone" << failed(ENOENT);
     }
     void ok()
     {
@@ -228,6 +235,8 @@ private Q_SLOTS:
         Form10& f = openDialog(w);
         if (fault != "same folder")
             f.Dir1->setPath(dest);
+        if (fault == "folder gone")
+            QVERIFY(QDir(dest).removeRecursively());
         const QString caption = f.windowTitle();
         f.Command1->click();
 
@@ -246,12 +255,15 @@ private Q_SLOTS:
         QCOMPARE(t.messages[0].icon, forms::MsgIcon::Critical);
         QCOMPARE(t.messages[0].caption,
             QString(fault == "nothing selected" ? "Lumora Viewer" : "Lumora Viewer 99"));
-        if (message == threePoints)
+        if (message.startsWith(threePoints))
             QCOMPARE(captions[0], QString("Copying...")); // the caption comes back after it
         QCOMPARE(copyPath(), QString());
         if (fault != "source gone")
             QCOMPARE(fileBytes(source), picture);
         QCOMPARE(fileBytes(dest + "/a.bmp"), QByteArray(fault == "read-only target" ? "kept" : ""));
+        if (fault != "folder gone")
+            QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                fault == "read-only target" ? QStringList { "a.bmp" } : QStringList());
     }
 
     void secondOkReplacesFirstCopy()

@@ -7,13 +7,15 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "app/Form1.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/file_list.h"
+#include "app/forms/plain_text.h"
 #include "fileops/Form12.h"
 #include "slideshow/Form6.h"
-#include "app/forms/plain_text.h"
 #include "slideshow/Form7.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
@@ -84,8 +86,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("source");
         QTest::addColumn<QString>("situation");
         for (const int source : { Browser, WindowShow, FullScreenShow }) {
-            for (const char* situation : { "fresh", "replaces", "onto itself", "source gone",
-                     "target read-only", "category blocked by a file" })
+            for (const char* situation :
+                { "fresh", "replaces", "onto itself", "source gone", "target read-only",
+                    "category blocked by a file", "PicFolder blocked by a file" })
                 QTest::addRow("%s: %s", sourceNames[source], situation) << source << situation;
         }
     }
@@ -110,6 +113,8 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner));
         if (situation == "category blocked by a file")
             writeFile(temp, "in the way");
+        if (situation == "PicFolder blocked by a file")
+            writeFile(picFolder, "in the way");
 
         Form1& w = t.start();
         w.show();
@@ -134,12 +139,19 @@ private Q_SLOTS:
             QCOMPARE(fileBytes(photo), bytes);
         } else {
             QCOMPARE(said.icon, forms::MsgIcon::Critical);
-            QVERIFY2(said.text.startsWith("Could not copy " + photo + " to " + temp + ": "),
-                qPrintable(said.text));
+            // The system's own reason for the step that failed.
+            const int reason = situation == "source gone" ? ENOENT
+                : situation == "target read-only"         ? EACCES
+                                                          : ENOTDIR;
+            QCOMPARE(said.text,
+                "Could not copy " + photo + " to " + temp + ": "
+                    + QString::fromLocal8Bit(std::strerror(reason)));
             if (situation == "target read-only")
                 QCOMPARE(fileBytes(copy), QByteArray("an older copy"));
             else if (situation == "source gone")
                 QVERIFY(!QFile::exists(copy));
+            else if (situation == "PicFolder blocked by a file")
+                QCOMPARE(fileBytes(picFolder), QByteArray("in the way"));
             else
                 QCOMPARE(QDir(picFolder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                     QStringList { "Temp" });
