@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <optional>
 
 void Form1::wireClipboard()
 {
@@ -24,11 +25,18 @@ void Form1::clip1_Click()
             forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, "Lumora Viewer");
             return;
         }
-        // The whole picture at its natural size, not what the pane draws of it.
-        const QImage picture = Image1->picture().full();
-        if (picture.isNull())
+        // The whole picture at its natural size, not what the pane draws of it, and only the
+        // picture on show: from a file changed since it was decoded, nothing.
+        const std::optional<QImage> picture = Image1->picture().fullFromSameFile();
+        if (!picture) {
+            forms::MsgBox("The picture has changed on disk since it was shown. Nothing was put "
+                          "on the clipboard.",
+                forms::MsgIcon::Critical, "Lumora Viewer");
+            return;
+        }
+        if (picture->isNull())
             throw forms::Error("Invalid picture");
-        forms::services().clipboard().setBitmap(picture);
+        forms::services().clipboard().setBitmap(*picture);
         forms::MsgBox("Process Completed!", forms::MsgIcon::None, "Lumora Viewer");
     } catch (const forms::Error&) {
         forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, "Lumora Viewer");

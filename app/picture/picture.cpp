@@ -2,6 +2,7 @@
 
 #include "app/forms/error.h"
 #include "app/forms/regular_file.h"
+#include "app/picture/file_stamp.h"
 #include "app/picture/metafile.h"
 #include "app/picture/raster_decoder.h"
 
@@ -20,6 +21,7 @@ struct Picture::Data
     std::optional<RasterInfo> raster; // the header, to check that the file is still the same
     bool metafile = false;
     QImage decoded; // what was decoded (or rendered) at load
+    std::optional<FileStamp> stamp; // the file's stamp when it was decoded
 };
 
 namespace {
@@ -154,6 +156,8 @@ Picture Picture::fromImage(const QImage& image)
 
 Picture Picture::load(const QString& path, QSize drawBound)
 {
+    // Taken before anything is read: a file changed while it is decoded is told apart too.
+    const auto stamp = FileStamp::of(path);
     QByteArray head;
     {
         QFile file;
@@ -161,9 +165,10 @@ Picture Picture::load(const QString& path, QSize drawBound)
         head = file.read(64);
     }
     Picture picture;
-    picture.d_ = std::make_shared<const Data>(metafileKind(head) != MetafileKind::None
-            ? loadMetafile(path, drawBound)
-            : loadRaster(path, drawBound));
+    Data d = metafileKind(head) != MetafileKind::None ? loadMetafile(path, drawBound)
+                                                      : loadRaster(path, drawBound);
+    d.stamp = stamp;
+    picture.d_ = std::make_shared<const Data>(std::move(d));
     return picture;
 }
 
@@ -187,6 +192,26 @@ QImage Picture::render(QSize target) const
             return scaledTo(more, target);
     }
     return scaledTo(d.decoded, target);
+}
+
+std::optional<QImage> Picture::fullFromSameFile() const
+{
+    if (!d_)
+        return QImage();
+    const Data& d = *d_;
+    if (d.decoded.size() == d.natural)
+        return drawable(d.decoded);
+    const auto unchanged = [&d] { return d.stamp && FileStamp::of(d.path) == d.stamp; };
+    if (!unchanged())
+        return std::nullopt;
+    QImage more = d.metafile ? renderMore(d, d.natural)
+        : d.raster           ? decodeMore(d, d.natural)
+                             : QImage();
+    if (!unchanged())
+        return std::nullopt;
+    if (more.size() != d.natural)
+        return QImage(); // never what was decoded, enlarged
+    return drawable(std::move(more));
 }
 
 Picture Picture::coveringOnly(QSize bound) const

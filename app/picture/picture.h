@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace forms {
 
@@ -42,6 +43,11 @@ public:
     QImage render(QSize target) const;
     // The picture at its natural size (the clipboard, actual size).
     QImage full() const { return render(size()); }
+    // The picture at its natural size made from exactly what was decoded, or decoded again
+    // from its file when that has the same stamp as when it was decoded (never what was
+    // decoded, enlarged): none when the file has changed or gone since, a null image when it
+    // cannot be decoded. May read the file.
+    std::optional<QImage> fullFromSameFile() const;
     // The memory its decoded pixels take.
     qint64 memoryBytes() const;
     // The same picture holding only as many decoded pixels as any drawing within `bound`

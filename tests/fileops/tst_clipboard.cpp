@@ -65,6 +65,50 @@ private Q_SLOTS:
         QCOMPARE(pasted.pixelColor(299, 199), QColor(40, 120, 200));
     }
 
+    // A picture decoded at the pane's size goes out whole only from the file it was decoded
+    // from, unchanged since: a file rewritten or moved away meanwhile gives nothing, never
+    // other pixels or the small decode enlarged.
+    void copyOnlyFromTheUnchangedFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("unchanged") << "";
+        QTest::newRow("file rewritten since shown") << "rewritten";
+        QTest::newRow("file moved away") << "moved";
+    }
+    void copyOnlyFromTheUnchangedFile()
+    {
+        QFETCH(QString, change);
+        WindowTest t;
+        const QString path = t.writePicture("big.jpg", { 2400, 1600 }, "JPEG");
+        Form1& w = t.start();
+        showFile(w, "big.jpg");
+        QVERIFY(w.Image1->picture().memoryBytes() < 2400 * 1600); // decoded smaller
+        if (change == "rewritten") {
+            QImage other(2400, 1600, QImage::Format_RGB32);
+            other.fill(Qt::blue);
+            QVERIFY(other.save(path, "JPEG"));
+        } else if (change == "moved") {
+            QVERIFY(QFile::rename(path, t.work.filePath("elsewhere.jpg")));
+        }
+        QGuiApplication::clipboard()->setText("before");
+        w.clip1_Click();
+        QCOMPARE(t.messages.size(), 1);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        if (change.isEmpty()) {
+            QCOMPARE(t.messages[0].text, QString("Process Completed!"));
+            QCOMPARE(copied.size(), QSize(2400, 1600));
+            const QColor corner = copied.pixelColor(0, 0); // yellow, give or take JPEG's loss
+            QVERIFY(corner.red() > 200 && corner.green() > 200 && corner.blue() < 60);
+            return;
+        }
+        QCOMPARE(t.messages[0].text,
+            QString("The picture has changed on disk since it was shown. Nothing was put on the "
+                    "clipboard."));
+        QCOMPARE(t.messages[0].icon, forms::MsgIcon::Critical);
+        QVERIFY(copied.isNull());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+    }
+
     void copyGivesFullPicture()
     {
         // A 24-megapixel photo is decoded at the pane's size for showing; the clipboard gets
