@@ -1,11 +1,11 @@
 #include "app/forms/launcher.h"
 
+#include "app/forms/find_program.h"
 #include "app/forms/native_name.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
@@ -15,7 +15,7 @@ namespace forms {
 
 void XdgOpenLauncher::open(const QString& path, const QString& workingFolder)
 {
-    const QString program = QStandardPaths::findExecutable("xdg-open");
+    const QString program = findProgram(QStringLiteral("xdg-open"));
     if (program.isEmpty())
         return;
     // A path is made absolute, so that a name starting with "-" is never taken for an option;

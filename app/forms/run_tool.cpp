@@ -1,16 +1,27 @@
 #include "app/forms/run_tool.h"
 
+#include "app/forms/find_program.h"
+
 #include <QProcess>
 
 namespace forms {
 
-std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs)
+std::optional<QString> runTool(
+    const QString& program, const QStringList& arguments, int timeoutMs, bool* timedOut)
 {
+    if (timedOut)
+        *timedOut = false;
+    const QString found = findProgram(program);
+    if (found.isEmpty())
+        return std::nullopt;
     QProcess tool;
     tool.setStandardInputFile(QProcess::nullDevice());
     tool.setStandardErrorFile(QProcess::nullDevice());
-    tool.start(program, arguments);
+    tool.setWorkingDirectory(programStartFolder());
+    tool.start(found, arguments);
     if (!tool.waitForFinished(timeoutMs)) {
+        if (timedOut)
+            *timedOut = tool.state() != QProcess::NotRunning;
         tool.kill();
         tool.waitForFinished();
         return std::nullopt;
@@ -18,6 +29,20 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+ToolRun::ToolRun(std::chrono::milliseconds budget)
+    : deadline_(budget)
+{ }
+
+std::optional<QString> ToolRun::operator()(const QString& program, const QStringList& arguments)
+{
+    if (stopped_ || deadline_.hasExpired())
+        return std::nullopt;
+    bool timedOut = false;
+    auto output = runTool(program, arguments, int(deadline_.remainingTime()), &timedOut);
+    stopped_ = timedOut;
+    return output;
 }
 
 } // namespace forms

@@ -54,8 +54,9 @@ bool setGsettingsWallpaper(Desktop desktop, const QString& path, WallpaperLayout
     default:
         return false;
     }
-    const auto set = [&schema](const QString& key, const QString& value) {
-        return runTool(QStringLiteral("gsettings"), { "set", schema, key, gvariantString(value) })
+    ToolRun tool;
+    const auto set = [&schema, &tool](const QString& key, const QString& value) {
+        return tool(QStringLiteral("gsettings"), { "set", schema, key, gvariantString(value) })
             .has_value();
     };
 

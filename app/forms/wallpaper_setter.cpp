@@ -1,5 +1,7 @@
 #include "app/forms/wallpaper_setter.h"
 
+#include "app/forms/off_thread.h"
+
 #include <QFileInfo>
 
 namespace forms {
@@ -60,7 +62,18 @@ Desktop runningDesktop()
 
 void DesktopWallpaper::set(const QString& path, WallpaperLayout layout)
 {
-    setWallpaperOn(runningDesktop(), path, layout);
+    const Desktop desktop = runningDesktop();
+    switch (desktop) {
+    case Desktop::Gnome:
+    case Desktop::Cinnamon:
+    case Desktop::Mate:
+    case Desktop::Xfce:
+        // Their command-line tools may hang: never on the user-interface thread.
+        runOffInterfaceThread([&] { setWallpaperOn(desktop, path, layout); });
+        break;
+    default:
+        setWallpaperOn(desktop, path, layout);
+    }
 }
 
 bool setWallpaperOn(Desktop desktop, const QString& path, WallpaperLayout layout)

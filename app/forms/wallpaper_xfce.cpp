@@ -8,10 +8,10 @@ namespace forms {
 
 namespace {
 
-bool setXfconf(const QString& property, const QString& type, const QString& value)
+bool setXfconf(ToolRun& tool, const QString& property, const QString& type, const QString& value)
 {
     // -n creates the property where it is missing, with the type given.
-    return runTool(QStringLiteral("xfconf-query"),
+    return tool(QStringLiteral("xfconf-query"),
         { "-c", "xfce4-desktop", "-p", property, "-n", "-t", type, "-s", value })
         .has_value();
 }
@@ -33,7 +33,8 @@ int imageStyle(WallpaperLayout layout)
 
 bool setXfceWallpaper(const QString& path, WallpaperLayout layout)
 {
-    const auto listed = runTool(QStringLiteral("xfconf-query"), { "-c", "xfce4-desktop", "-l" });
+    ToolRun tool;
+    const auto listed = tool(QStringLiteral("xfconf-query"), { "-c", "xfce4-desktop", "-l" });
     if (!listed)
         return false;
     // The workspaces the desktop keeps a backdrop for; monitors have numbers or output names.
@@ -49,11 +50,12 @@ bool setXfceWallpaper(const QString& path, WallpaperLayout layout)
 
     bool stored = !workspaces.isEmpty();
     for (const QString& workspace : workspaces) {
-        stored = setXfconf(workspace + "/image-style", "int", QString::number(imageStyle(layout)))
+        stored = setXfconf(
+                     tool, workspace + "/image-style", "int", QString::number(imageStyle(layout)))
             && stored;
         // Emptied first, so that the desktop loads the new copy of the same name.
-        setXfconf(workspace + "/last-image", "string", QString());
-        stored = setXfconf(workspace + "/last-image", "string", path) && stored;
+        setXfconf(tool, workspace + "/last-image", "string", QString());
+        stored = setXfconf(tool, workspace + "/last-image", "string", path) && stored;
     }
     return stored;
 }

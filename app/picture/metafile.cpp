@@ -5,6 +5,7 @@
 #include "app/picture/picture.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -155,6 +156,7 @@ RenderedMetafile renderMetafileWith(const QString& helper, const QString& path, 
     process.setArguments(helperArguments(size, fit, timeout));
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    process.setWorkingDirectory(QDir::rootPath()); // never the browsed folder
     process.setChildProcessModifier([input] { ::dup2(input, STDIN_FILENO); });
     const auto stop = [&process](const QString& why) {
         process.kill();

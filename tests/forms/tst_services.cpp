@@ -1,12 +1,17 @@
 // The service registry: services put in place for a while, and put back afterwards.
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 #include "app/forms/clipboard.h"
 #include "app/forms/launcher.h"
 #include "app/forms/messages.h"
+#include "app/forms/run_tool.h"
 #include "app/forms/services.h"
+#include "app/forms/wallpaper_setter.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -114,7 +119,101 @@ private Q_SLOTS:
             lines.mid(0, 3), QStringList({ QCoreApplication::applicationDirPath(), "1", address }));
     }
 
+    // External programs are found through the absolute entries of PATH only: a stand-in of
+    // the same name in the working folder (the browsed one), reached through a relative or
+    // empty entry, never runs. One found through an absolute entry runs in a folder of ours.
+    void programsOnlyFromAbsoluteEntries_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("path"); // "ABS" is a folder given by its full path
+        QTest::addColumn<bool>("runs");
+        for (const char* program : { "xdg-open", "gsettings" }) {
+            QTest::addRow("%s: dot entry", program) << program << ".:/nonexistent" << false;
+            QTest::addRow("%s: empty entry", program) << program << ":/nonexistent" << false;
+            QTest::addRow("%s: trailing empty entry", program)
+                << program << "/nonexistent:" << false;
+            QTest::addRow("%s: relative entry", program) << program << "bin" << false;
+            QTest::addRow("%s: absolute entry", program) << program << "ABS" << true;
+        }
+    }
+    void programsOnlyFromAbsoluteEntries()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, path);
+        QFETCH(bool, runs);
+        QTemporaryDir dir;
+        const QString work = dir.filePath("work");
+        const QString mark = dir.filePath("ran");
+        QVERIFY(QDir().mkpath(work + "/bin") && QDir().mkpath(dir.filePath("abs")));
+        for (const QString& folder : { work, work + "/bin", dir.filePath("abs") })
+            writeScript(folder + '/' + program, "#!/bin/sh\npwd > \"" + mark + "\"\n");
+        const QString oldCurrent = QDir::currentPath();
+        const QByteArray oldPath = qgetenv("PATH");
+        QDir::setCurrent(work);
+        qputenv("PATH", QString(path).replace("ABS", dir.filePath("abs")).toLocal8Bit());
+        if (program == "xdg-open")
+            forms::XdgOpenLauncher().open("picture.bmp", QDir::rootPath());
+        else
+            QCOMPARE(forms::runTool(program, {}).has_value(), runs);
+        qputenv("PATH", oldPath);
+        QDir::setCurrent(oldCurrent);
+        if (!runs) {
+            QTest::qWait(300); // the launcher does not wait for what it starts
+            QVERIFY(!QFileInfo::exists(mark));
+            return;
+        }
+        QTRY_VERIFY(QFileInfo(mark).size() > 0);
+        QFile file(mark);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(file.readAll()).trimmed(), QDir::rootPath());
+    }
+
+    // A desktop tool that hangs holds neither the window nor the program: the tools run off
+    // the user-interface thread under one deadline of about five seconds, no further tool
+    // starts once one has run out of it, and the window goes on repainting meanwhile.
+    void hangingWallpaperToolIsLetGo()
+    {
+        QTemporaryDir bin;
+        const QString log = bin.filePath("log");
+        writeScript(bin.filePath("gsettings"),
+            "#!/bin/sh\necho started >> \"" + log + "\"\nexec sleep 60\n");
+        const QByteArray oldPath = qgetenv("PATH");
+        const QByteArray oldDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("PATH", bin.path().toUtf8() + ":/usr/bin:/bin");
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+
+        PaintCounter window;
+        window.resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, &window, qOverload<>(&QWidget::update));
+        ticks.start(50);
+        const int paintsBefore = window.paints;
+        QElapsedTimer took;
+        took.start();
+        forms::DesktopWallpaper().set(bin.filePath("LMR.bmp"), forms::WallpaperLayout::Stretch);
+        const qint64 elapsed = took.elapsed();
+        qputenv("PATH", oldPath);
+        qputenv("XDG_CURRENT_DESKTOP", oldDesktop);
+
+        QVERIFY2(elapsed < 8000, qPrintable(QString::number(elapsed)));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("started\n"));
+        QVERIFY2(window.paints - paintsBefore >= 10, qPrintable(QString::number(window.paints)));
+    }
+
 private:
+    class PaintCounter : public QWidget
+    {
+    public:
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+
     static void writeScript(const QString& path, const QString& text)
     {
         QFile file(path);
