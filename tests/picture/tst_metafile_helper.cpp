@@ -1,14 +1,16 @@
-// Rules of the metafile helper that need no process: when libemf2svg's SVG has collapsed, how
+// Rules of the metafile helper: when libemf2svg's SVG has collapsed, how
 // a converter's SVG gets the natural size, and how it and a metafile's text are mended for
-// QtSvg.
+// QtSvg, and how Inkscape is started.
 #include "app/picture/metafile_helper/collapsed_svg.h"
 #include "app/picture/metafile_helper/convert_emf.h"
+#include "app/picture/metafile_helper/inkscape.h"
 #include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
 #include "app/picture/metafile_helper/xml_text.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -216,5 +218,67 @@ private Q_SLOTS:
     }
 };
 
+
+    // Inkscape is found through the absolute entries of PATH only, and starts in its private
+    // folder with no display back-end it could connect to. A stand-in records how it was run.
+    void inkscapeRunsApart_data()
+    {
+        QTest::addColumn<QString>("path"); // "ABS" stands for a folder given by its full path
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("absolute entry") << "ABS" << true;
+        QTest::newRow("dot entry") << ".:/nonexistent" << false;
+        QTest::newRow("empty entry") << ":/nonexistent" << false;
+        QTest::newRow("relative entry") << "bin:/nonexistent" << false;
+    }
+    void inkscapeRunsApart()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, runs);
+        QTemporaryDir dir;
+        const QString record = dir.filePath("record");
+        const QByteArray standIn = "#!/bin/sh\n"
+                                   "{ pwd; export -p; } > \"$LUMORA_TEST_RECORD\"\n"
+                                   "for a; do case \"$a\" in --export-filename=*) "
+                                   "echo '<svg width=\"1\" height=\"1\"/>' > \"${a#*=}\";; esac; "
+                                   "done\n";
+        // The same stand-in in the working folder, in a relative folder of it and in a folder
+        // of its own.
+        QVERIFY(QDir(dir.path()).mkpath("work/bin") && QDir(dir.path()).mkdir("abs"));
+        for (const char* at : { "work/inkscape", "work/bin/inkscape", "abs/inkscape" }) {
+            QFile file(dir.filePath(at));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(standIn) == standIn.size());
+            file.setPermissions(file.permissions() | QFile::ExeOwner);
+        }
+        const QString oldCurrent = QDir::currentPath();
+        const QByteArray oldPath = qgetenv("PATH");
+        QDir::setCurrent(dir.filePath("work"));
+        qputenv("PATH", QString(path).replace("ABS", dir.filePath("abs")).toLocal8Bit());
+        qputenv("LUMORA_TEST_RECORD", record.toLocal8Bit());
+        const char* displays[]
+            = { "DISPLAY", "WAYLAND_DISPLAY", "BROADWAY_DISPLAY", "GDK_BACKEND" };
+        for (const char* name : displays)
+            qputenv(name, ":7");
+        const auto svg = metafile_helper::inkscapeSvg("EMF", std::chrono::seconds(10));
+        for (const char* name : displays)
+            qunsetenv(name);
+        qputenv("PATH", oldPath);
+        QDir::setCurrent(oldCurrent);
+
+        QCOMPARE(svg.has_value(), runs);
+        QCOMPARE(QFile::exists(record), runs);
+        if (!runs)
+            return;
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n');
+        QVERIFY2(lines[0] != dir.filePath("work") && lines[0].contains("lumora-metafile-"),
+            qPrintable(lines[0]));
+        QVERIFY2(lines.contains("export GDK_BACKEND='none'"), qPrintable(lines.join(" ")));
+        for (const QString& line : lines)
+            QVERIFY2(!line.startsWith("export DISPLAY=")
+                    && !line.startsWith("export WAYLAND_DISPLAY=")
+                    && !line.startsWith("export BROADWAY_DISPLAY="),
+                qPrintable(line));
+    }
 QTEST_APPLESS_MAIN(TestMetafileHelper)
 #include "tst_metafile_helper.moc"

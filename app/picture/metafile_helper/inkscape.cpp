@@ -38,7 +38,8 @@ std::optional<std::string> findOnPath(std::string_view program)
         const auto colon = std::min(rest.find(':'), rest.size());
         const auto folder = rest.substr(0, colon);
         rest.remove_prefix(std::min(colon + 1, rest.size()));
-        if (folder.empty())
+        // An empty or relative entry names a folder relative to wherever we were started.
+        if (folder.empty() || folder.front() != '/')
             continue;
         std::string candidate = std::string(folder) + '/' + std::string(program);
         if (access(candidate.c_str(), X_OK) == 0)
@@ -92,14 +93,17 @@ std::optional<std::string> readFile(const std::string& path)
     return text.empty() ? std::nullopt : std::optional(text);
 }
 
-// The helper's environment without a display, a session bus or a runtime folder, with the
-// private `home` and `temporary` folder, and without the XDG folders, which then lie in
-// `home`: whatever Inkscape writes goes there.
+// The helper's environment without a display, a session bus, an accessibility bus or a
+// runtime folder, with the private `home` and `temporary` folder, and without the XDG folders,
+// which then lie in `home`: whatever Inkscape writes goes there. GTK is given a display
+// back-end that does not exist, so it opens none: with none named it tries them all, and its
+// broadway back-end connects to an abstract socket, which anyone could have bound first.
 std::vector<std::string> childEnvironment(const std::string& home, const std::string& temporary)
 {
-    constexpr std::array<std::string_view, 10> dropped { "DISPLAY", "WAYLAND_DISPLAY",
-        "DBUS_SESSION_BUS_ADDRESS", "HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-        "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR" };
+    constexpr std::array<std::string_view, 14> dropped { "DISPLAY", "WAYLAND_DISPLAY",
+        "BROADWAY_DISPLAY", "GDK_BACKEND", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "HOME",
+        "TMPDIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+        "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM" };
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
@@ -109,6 +113,7 @@ std::vector<std::string> childEnvironment(const std::string& home, const std::st
     }
     environment.push_back("HOME=" + home);
     environment.push_back("TMPDIR=" + temporary);
+    environment.emplace_back("GDK_BACKEND=none");
     return environment;
 }
 
@@ -123,8 +128,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 }
 
 // In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void becomeInkscape(
-    pid_t parent, int nothing, const char* program, char** arguments, char** environment)
+[[noreturn]] void becomeInkscape(pid_t parent, int nothing, const char* folder, const char* program,
+    char** arguments, char** environment)
 {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -134,6 +139,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
     dup2(nothing, STDOUT_FILENO);
     dup2(nothing, STDERR_FILENO);
     close_range(3, ~0U, 0);
+    // Started in its private folder, not in the folder the viewer browses.
+    if (chdir(folder) != 0)
+        _exit(127);
     rlimit bound {};
     getrlimit(RLIMIT_AS, &bound);
     bound.rlim_cur = bound.rlim_max = std::min(bound.rlim_max, addressSpace);
@@ -203,7 +211,8 @@ std::optional<std::string> inkscapeSvg(std::string_view emf, std::chrono::millis
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0)
-        becomeInkscape(parent, nothing, program->c_str(), arguments.data(), environment.data());
+        becomeInkscape(parent, nothing, folder.path().c_str(), program->c_str(), arguments.data(),
+            environment.data());
     close(nothing);
     if (child < 0 || !waitFor(child, deadline))
         return std::nullopt;
