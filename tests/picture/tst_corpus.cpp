@@ -13,11 +13,13 @@
 #include <optional>
 #include <sys/resource.h>
 
+#include "tests/support/corpus.h"
+
 using forms::Picture;
 
 namespace {
 
-const QString corpus = QStringLiteral(CORPUS_DIR);
+const QString corpus = corpusDir();
 
 // The auto-fit box, as a click in the file list loads a picture.
 constexpr QSize autoFitBox(449, 385);

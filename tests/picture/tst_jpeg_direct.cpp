@@ -12,10 +12,12 @@
 #include <QTest>
 #include <cstdio>
 
+#include "tests/support/corpus.h"
+
 namespace {
 
 const QString fixtures = QStringLiteral(PICTURE_FIXTURES_DIR);
-const QString corpus = QStringLiteral(CORPUS_DIR);
+const QString corpus = corpusDir();
 
 QByteArray jpegOf(const QImage& image, bool progressive = false)
 {
@@ -27,6 +29,21 @@ QByteArray jpegOf(const QImage& image, bool progressive = false)
     writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes;
+}
+
+// The JPEG `jpeg` with an EXIF block that gives its orientation (1 to 8), as a camera writes.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08", 14); // big-endian, first IFD at 8
+    exif += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10); // one entry: orientation, a SHORT
+    exif += char(0);
+    exif += char(orientation);
+    exif += QByteArray(6, '\0'); // padding, and no next IFD
+    const qsizetype length = exif.size() + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
 // Gradients and shapes, so every DCT coefficient matters.
@@ -118,24 +135,22 @@ private Q_SLOTS:
         QVERIFY(!direct(jpeg, 1));
     }
 
-    // Every EXIF orientation ends upright, as Qt's reader turns it.
+    // Every EXIF orientation ends upright, as Qt's reader turns it: on pictures made here, and
+    // on a camera's files where the corpus is at hand.
     void orientation_data()
     {
-        QTest::addColumn<QString>("file");
-        if (!QDir(corpus).exists())
-            return;
-        for (int n = 2; n <= 8; ++n)
-            QTest::addRow("orientation %d", n)
-                << corpus + QString("/good/jpeg/pillow/hopper_orientation_%1.jpg").arg(n);
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray made = jpegOf(scene({ 48, 32 }, QImage::Format_RGB32));
+        for (int n = 2; n <= 8; ++n) {
+            QTest::addRow("made, orientation %d", n) << withOrientation(made, n);
+            QFile file(corpus + QString("/good/jpeg/pillow/hopper_orientation_%1.jpg").arg(n));
+            if (file.open(QIODevice::ReadOnly))
+                QTest::addRow("corpus, orientation %d", n) << file.readAll();
+        }
     }
     void orientation()
     {
-        QFETCH(QString, file);
-        if (!QFile::exists(file))
-            QSKIP("the picture corpus is not beside the checkout");
-        QFile in(file);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QByteArray bytes = in.readAll();
+        QFETCH(QByteArray, bytes);
         QBuffer buffer;
         buffer.setData(bytes);
         QImageReader reader(&buffer, "jpeg");

@@ -19,7 +19,6 @@ namespace {
 
 const QString fixtures = QStringLiteral(METAFILE_FIXTURES);
 const QString faultyHelper = QStringLiteral(FAULTY_HELPER);
-const QString corpus = QStringLiteral(CORPUS_DIR);
 
 QByteArray readFixture(const QString& name)
 {
@@ -180,7 +179,7 @@ bool running(pid_t pid)
 }
 
 // An EMF that libemf2svg draws as a blank page with its text piled at one point.
-const QString collapsedEmf = corpus + "/good/emf/libemf2svg-ea/EA-test-file-003.emf";
+const QString collapsedEmf = QStringLiteral(METAFILE_FIXTURES "/collapsed-uml.emf");
 
 } // namespace
 
@@ -447,8 +446,6 @@ void TestMetafile::drawsCollapsedEmfWithInkscape()
 {
     if (QStandardPaths::findExecutable("inkscape").isEmpty())
         QSKIP("inkscape is not installed");
-    if (!QFile::exists(collapsedEmf))
-        QSKIP("the decoder corpus is not present");
     const auto rendered = forms::renderMetafile(collapsedEmf, {}, forms::MetafileFit::Inside);
     // Collapsed, everything is drawn at one point; the diagram's boxes span the page.
     const QRect ink = inkBounds(rendered.pixels);
@@ -472,8 +469,6 @@ void TestMetafile::runsInkscapeInItsSandbox_data()
 void TestMetafile::runsInkscapeInItsSandbox()
 {
     QFETCH(QByteArray, ending);
-    if (!QFile::exists(collapsedEmf))
-        QSKIP("the decoder corpus is not present");
     // An inkscape first on PATH that records how it was run, leaves a process behind in its
     // group, and then fails as the row says.
     const QTemporaryDir dir;

@@ -13,9 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/corpus.h"
+
 namespace {
 
-const QString corpus = QStringLiteral(CORPUS_DIR);
+const QString corpus = corpusDir();
 
 // An SVG of `shapes` rectangles and texts, `zeros` of them at all-zero geometry.
 QByteArray shapes(int count, int zeros)
@@ -216,8 +218,6 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(
             std::runtime_error, metafile_helper::withRootSize(svg.toStdString(), { 9, 9 }));
     }
-};
-
 
     // Inkscape is found through the absolute entries of PATH only, and starts in its private
     // folder with no display back-end it could connect to. A stand-in records how it was run.
@@ -280,5 +280,7 @@ private Q_SLOTS:
                     && !line.startsWith("export BROADWAY_DISPLAY="),
                 qPrintable(line));
     }
+};
+
 QTEST_APPLESS_MAIN(TestMetafileHelper)
 #include "tst_metafile_helper.moc"
