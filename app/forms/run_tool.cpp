@@ -6,11 +6,8 @@
 
 namespace forms {
 
-std::optional<QString> runTool(
-    const QString& program, const QStringList& arguments, int timeoutMs, bool* timedOut)
+std::optional<QString> runTool(const QString& program, const QStringList& arguments, int timeoutMs)
 {
-    if (timedOut)
-        *timedOut = false;
     const QString found = findProgram(program);
     if (found.isEmpty())
         return std::nullopt;
@@ -20,8 +17,6 @@ std::optional<QString> runTool(
     tool.setWorkingDirectory(programStartFolder());
     tool.start(found, arguments);
     if (!tool.waitForFinished(timeoutMs)) {
-        if (timedOut)
-            *timedOut = tool.state() != QProcess::NotRunning;
         tool.kill();
         tool.waitForFinished();
         return std::nullopt;
@@ -37,12 +32,9 @@ ToolRun::ToolRun(std::chrono::milliseconds budget)
 
 std::optional<QString> ToolRun::operator()(const QString& program, const QStringList& arguments)
 {
-    if (stopped_ || deadline_.hasExpired())
+    if (deadline_.hasExpired())
         return std::nullopt;
-    bool timedOut = false;
-    auto output = runTool(program, arguments, int(deadline_.remainingTime()), &timedOut);
-    stopped_ = timedOut;
-    return output;
+    return runTool(program, arguments, int(deadline_.remainingTime()));
 }
 
 } // namespace forms
