@@ -18,6 +18,7 @@
 namespace {
 
 const QString corpus = corpusDir();
+const QString fixtures = QStringLiteral(METAFILE_FIXTURES);
 
 // An SVG of `shapes` rectangles and texts, `zeros` of them at all-zero geometry.
 QByteArray shapes(int count, int zeros)
@@ -31,6 +32,21 @@ QByteArray shapes(int count, int zeros)
             + "\"><![CDATA[x=\"5\" " + v + "]]></text>\n";
     }
     return svg + "</g>\n</svg>\n";
+}
+
+// Whether libemf2svg's SVG of the EMF file at `path` has collapsed; false for a file it
+// refuses, which leaves nothing to fall back from.
+bool collapsesInLibemf2svg(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        return metafile_helper::collapsedGeometry(
+            metafile_helper::convertEmf(file.readAll().toStdString()).svg);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -67,8 +83,15 @@ private Q_SLOTS:
         QCOMPARE(metafile_helper::collapsedGeometry(svg.toStdString()), collapsed);
     }
 
-    // libemf2svg collapses the UML diagrams under libemf2svg-ea/, and no other good or odd EMF
-    // of the corpus.
+    // libemf2svg collapses the UML diagram of the fixtures and not the other EMF there.
+    void collapsesTheUmlDiagram()
+    {
+        QVERIFY(collapsesInLibemf2svg(fixtures + "/collapsed-uml.emf"));
+        QVERIFY(!collapsesInLibemf2svg(fixtures + "/frame.emf"));
+    }
+
+    // The same over the corpus: the UML diagrams under libemf2svg-ea/, and no other good or
+    // odd EMF of it.
     void collapsesOnlyTheUmlDiagrams()
     {
         if (!QFile::exists(corpus + "/MANIFEST.tsv"))
@@ -79,16 +102,7 @@ private Q_SLOTS:
                 corpus + folder, { "*.emf" }, QDir::Files, QDirIterator::Subdirectories);
             while (files.hasNext()) {
                 const QString path = files.next();
-                QFile file(path);
-                QVERIFY(file.open(QIODevice::ReadOnly));
-                const QByteArray bytes = file.readAll();
-                bool isCollapsed = false;
-                try {
-                    isCollapsed = metafile_helper::collapsedGeometry(
-                        metafile_helper::convertEmf(bytes.toStdString()).svg);
-                } catch (const std::runtime_error&) {
-                    // libemf2svg refuses the file: nothing to fall back from.
-                }
+                const bool isCollapsed = collapsesInLibemf2svg(path);
                 QVERIFY2(isCollapsed == path.contains("/libemf2svg-ea/"), qPrintable(path));
                 collapsed += isCollapsed;
             }
