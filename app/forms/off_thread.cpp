@@ -4,7 +4,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <exception>
-#include <thread>
+#include <memory>
 
 namespace forms {
 
@@ -17,17 +17,18 @@ void runOffInterfaceThread(const std::function<void()>& job)
     }
     QEventLoop loop;
     std::exception_ptr failure;
-    std::thread worker([&] {
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             job();
         } catch (...) {
             failure = std::current_exception();
         }
-        // Queued: delivered once the loop runs, even when the job ends before it starts.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    }));
+    // Queued across the threads: the loop ends even when the job ends before it starts.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    worker->wait(); // the loop also ends when the program quits
     if (failure)
         std::rethrow_exception(failure);
 }
