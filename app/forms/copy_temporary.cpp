@@ -16,11 +16,6 @@ namespace forms {
 
 namespace {
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QByteArray freshName(const QByteArray& folder)
 {
     return folder + '/' + copyTemporaryPrefix
@@ -66,7 +61,7 @@ CopyTemporary::CopyTemporary(const QByteArray& folder)
     if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
         fd_ = createNamed(folder_, name_);
     if (fd_ < 0)
-        throw Error(systemReason(errno));
+        throw Error(systemReason());
 }
 
 CopyTemporary::~CopyTemporary()

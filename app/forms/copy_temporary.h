@@ -20,7 +20,6 @@ public:
     CopyTemporary& operator=(const CopyTemporary&) = delete;
 
     int descriptor() const { return fd_; }
-    bool isUnnamed() const { return name_.isEmpty(); }
     // Closes the written file and puts it in place of `target`, replacing it. Throws
     // forms::Error with the system's reason; the temporary is then removed.
     void commit(const QByteArray& target);

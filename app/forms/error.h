@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace forms {
@@ -15,5 +17,11 @@ public:
     { }
     QString message() const { return QString::fromStdString(what()); }
 };
+
+// The system's own words for an error number (errno by default), as a failure reports it.
+inline QString systemReason(int error = errno)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace forms

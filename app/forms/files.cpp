@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -26,11 +25,6 @@ std::optional<struct stat> statOf(const QString& path)
     if (::stat(nativePath(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
-}
-
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // Writes all of `data`; false with errno set when the system refuses.

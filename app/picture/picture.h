@@ -41,7 +41,7 @@ public:
     // never changes the picture, and is safe on any thread; it may read the file, so call it
     // before a paint, never in one.
     QImage render(QSize target) const;
-    // The picture at its natural size (the clipboard, actual size).
+    // The picture at its natural size (actual size).
     QImage full() const { return render(size()); }
     // The picture at its natural size made from exactly what was decoded, or decoded again
     // from its file when that has the same stamp as when it was decoded (never what was
