@@ -82,7 +82,7 @@ private Q_SLOTS:
         const QString path = t.writePicture("big.jpg", { 2400, 1600 }, "JPEG");
         Form1& w = t.start();
         showFile(w, "big.jpg");
-        QVERIFY(w.Image1->picture().memoryBytes() < 2400 * 1600); // decoded smaller
+        QVERIFY(w.Image1->picture().memoryBytes() < 2400LL * 1600); // decoded smaller
         if (change == "rewritten") {
             QImage other(2400, 1600, QImage::Format_RGB32);
             other.fill(Qt::blue);

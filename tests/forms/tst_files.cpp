@@ -169,7 +169,7 @@ private Q_SLOTS:
             writeFile(out + '/' + name, "left over");
             QFile file(out + '/' + name);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * hoursOld),
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600LL * hoursOld),
                 QFileDevice::FileModificationTime));
         };
         make(".lumora-copy-old", 2);
