@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <unistd.h>
@@ -28,6 +29,46 @@ void showHandedOver(Form1& window, const QString& path)
     window.openPath(path);
     window.comeToFront();
 }
+
+// The one rule of the program's end: once the person has closed the main window and no window
+// of the program is left open. Qt's own end at the last visible window is off, since a main
+// window away in the tray is hidden and yet open.
+class ProgramEnd : public QObject
+{
+public:
+    explicit ProgramEnd(Form1& window)
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        connect(&window, &Form1::closedByPerson, this, [this] {
+            mainClosed_ = true;
+            endWhenNoWindowIsLeft();
+        });
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (mainClosed_ && event->type() == QEvent::Hide && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow())
+            endWhenNoWindowIsLeft();
+        return false;
+    }
+
+private:
+    // Looked at once the closing window is gone from the screen.
+    void endWhenNoWindowIsLeft()
+    {
+        QTimer::singleShot(0, this, [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            if (std::none_of(windows.begin(), windows.end(),
+                    [](const QWidget* w) { return w->isVisible(); }))
+                QApplication::quit();
+        });
+    }
+
+    bool mainClosed_ = false;
+};
 
 } // namespace
 
@@ -62,6 +103,7 @@ int runViewer(const QString& givenPath, bool pathGiven)
         }
     }
     Form1 window(path.has_value());
+    const ProgramEnd end(window);
     // Start-up may have sent the window to the tray.
     if (!window.isInTray())
         window.show();

@@ -66,7 +66,10 @@ void Form1::openPath(const QString& path)
 void Form1::comeToFront()
 {
     // Back from the tray too: the icon goes.
-    forms::services().tray().remove();
+    if (isInTray()) {
+        comeBackFromTray();
+        return;
+    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

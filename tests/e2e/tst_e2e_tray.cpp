@@ -113,6 +113,66 @@ private Q_SLOTS:
         QCOMPARE(x_.windowName(visible(mainWindow).front()), "Lumora Viewer 99  - " + work_);
     }
 
+    void comesBackWhereItWas()
+    {
+        startTrayer();
+        const XWindowId window = startViewer();
+        QVERIFY(x_.runTool(
+            "xdotool", { "windowsize", "--sync", QString::number(window), "700", "480" }));
+        QVERIFY(x_.runTool(
+            "xdotool", { "windowmove", "--sync", QString::number(window), "137", "91" }));
+        QTest::qWait(300);
+        const auto before = geometry(window);
+        QVERIFY(before);
+
+        QVERIFY(x_.pressKeys(window, { "ctrl+m" }));
+        QVERIFY(waitFor([&] { return visible(mainWindow).empty(); }));
+        QVERIFY(clickOn(waitForIcon(), "1"));
+        QVERIFY(waitFor([&] { return visible(mainWindow).size() == 1; }));
+        QTest::qWait(300);
+        const auto after = geometry(visible(mainWindow).front());
+        QVERIFY(after);
+        QCOMPARE(QRect(after->x, after->y, after->width, after->height),
+            QRect(before->x, before->y, before->width, before->height));
+    }
+
+    // A window of the program that closes while the main window is away in the tray leaves the
+    // program running, with its icon.
+    void windowsCloseWhileInTheTray_data()
+    {
+        QTest::addColumn<QStringList>("openKeys");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("closeKeys");
+        QTest::newRow("full-screen view, by its click")
+            << QStringList { "ctrl+f" } << "^Form8$" << QStringList();
+        QTest::newRow("Form10, by Cancel") << QStringList { "alt+f", "Down", "Right", "Return" }
+                                           << "^Copy File From " << QStringList { "alt+c" };
+    }
+    void windowsCloseWhileInTheTray()
+    {
+        QFETCH(QStringList, openKeys);
+        QFETCH(QString, name);
+        QFETCH(QStringList, closeKeys);
+        startTrayer();
+        const XWindowId window = startViewer();
+        QVERIFY(x_.pressKeys(window, openKeys));
+        const auto opened = x_.waitForWindows(viewer_->pid(), name, waitMs);
+        QCOMPARE(opened.size(), size_t(1));
+        QVERIFY(x_.pressKeys(window, { "ctrl+m" }));
+        QVERIFY(waitFor([&] { return visible(mainWindow).empty(); }));
+        const XWindowId icon = waitForIcon();
+
+        if (closeKeys.isEmpty())
+            QVERIFY(x_.click(opened.front(), 30, 30));
+        else
+            QVERIFY(x_.pressKeys(opened.front(), closeKeys));
+        QVERIFY(waitFor([&] { return visible(name).empty(); }));
+        QVERIFY2(!viewer_->waitForExit(1000), "the viewer ended");
+        QCOMPARE(icons().size(), size_t(1));
+        QVERIFY(clickOn(icon, "1"));
+        QVERIFY(waitFor([&] { return visible(mainWindow).size() == 1; }));
+    }
+
     void withoutATrayTheTaskBar_data()
     {
         QTest::addColumn<bool>("atStartUp");
