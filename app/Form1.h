@@ -63,7 +63,10 @@ Q_SIGNALS:
 public:
     // ---- A file or folder given on the command line or by a later start: app/form1_open.cpp
     void openPath(const QString& path); // absolute, and existing
+    // Raised, active and no longer minimised; comeToFront() brings it back from the tray too,
+    // comeForward() leaves it there, where only its icon brings it back.
     void comeToFront();
+    void comeForward();
 
 private:
     void wireStartup();

@@ -83,6 +83,15 @@ void setUpApplication()
 
 int runViewer(const QString& givenPath, bool pathGiven)
 {
+    // The lock first, and the hand-over listening as soon as it is held, so that a start at the
+    // same moment finds it; what is handed over is kept until the window is ready.
+    forms::ProgramService& program = forms::services().program();
+    const bool previous = program.previousInstance();
+    const QString folder = program.instanceFolder();
+    HandoverServer server;
+    if (!previous && !folder.isEmpty() && !server.listen(folder))
+        qWarning("Later starts cannot hand over files: %s", qPrintable(server.errorString()));
+
     std::optional<QString> path;
     if (pathGiven) {
         const QString absolute = absoluteGivenPath(givenPath, currentFolder());
@@ -91,8 +100,10 @@ int runViewer(const QString& givenPath, bool pathGiven)
         else
             path = absolute;
     }
-    forms::ProgramService& program = forms::services().program();
-    if (path && program.previousInstance() && handOverPath(*path))
+    // A later start hands its path to the running copy, or without one brings that copy's
+    // window to the front and then says that the program runs already (start-up).
+    if (previous && !folder.isEmpty() && handOverPath(path.value_or(QString()), 5000, folder)
+        && path)
         return 0;
 
     // The browser starts in the given folder, or in the file's.
@@ -110,11 +121,11 @@ int runViewer(const QString& givenPath, bool pathGiven)
     if (path)
         window.openPath(*path);
 
-    HandoverServer server;
     QObject::connect(
         &server, &HandoverServer::pathReceived, &window,
         [&window](const QString& handed) { showHandedOver(window, handed); }, Qt::QueuedConnection);
-    if (!server.listen())
-        qWarning("Later starts cannot hand over files: %s", qPrintable(server.errorString()));
+    QObject::connect(&server, &HandoverServer::frontRequested, &window, &Form1::comeForward,
+        Qt::QueuedConnection);
+    server.deliver();
     return QApplication::exec();
 }

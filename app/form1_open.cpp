@@ -12,6 +12,7 @@
 #include "app/forms/messages.h"
 #include "app/forms/services.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace {
@@ -65,11 +66,19 @@ void Form1::openPath(const QString& path)
 
 void Form1::comeToFront()
 {
-    // Back from the tray too: the icon goes.
-    if (isInTray()) {
+    if (isInTray())
         comeBackFromTray();
+    else
+        comeForward();
+}
+
+void Form1::comeForward()
+{
+    if (isInTray())
         return;
-    }
+    // A Wayland compositor lets no client undo its minimising: the window is shown anew.
+    if (isMinimized() && QGuiApplication::platformName().startsWith("wayland"))
+        hide();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

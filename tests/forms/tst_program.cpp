@@ -6,6 +6,7 @@
 #include "tests/support/test_files.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -100,6 +101,7 @@ private Q_SLOTS:
     {
         dir_.emplace();
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_->path()));
+        qunsetenv("TMPDIR");
         lockPath_ = dir_->filePath("lumora-viewer.lock");
     }
 
@@ -172,6 +174,63 @@ private Q_SLOTS:
             running.kill();
             QVERIFY(!forms::ProcessProgramService().previousInstance());
         }
+    }
+
+    // Only a live copy refuses a start: a runtime folder that cannot hold the lock sends it to
+    // a folder of the user's own under the cache folder, which a second start finds too.
+    void lockErrorsDoNotRefuse_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<bool>("ownFolderUsable");
+        QTest::newRow("no runtime folder, a file in its stand-in's place") << "file" << true;
+        QTest::newRow("no runtime folder, its stand-in another user's") << "other user" << true;
+        QTest::newRow("a folder in place of the lock") << "folder" << true;
+        QTest::newRow("nothing usable: runs without a lock") << "folder" << false;
+    }
+    void lockErrorsDoNotRefuse()
+    {
+        QFETCH(QString, trouble);
+        QFETCH(bool, ownFolderUsable);
+        const QString cache = dir_->filePath("cache");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        const QString ownFolder = cache + "/lumora-viewer/runtime";
+        if (!ownFolderUsable) {
+            // A link to a folder that is not the user's to trust.
+            QVERIFY(QDir().mkpath(cache + "/lumora-viewer"));
+            QVERIFY(QFile::link(dir_->path(), ownFolder));
+        }
+        const QString standIn = dir_->filePath("runtime-"
+            + QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? "root" : qgetenv("USER")));
+        if (trouble == "folder") {
+            QVERIFY(QDir().mkpath(lockPath_));
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", QFile::encodeName(dir_->path()));
+            if (trouble == "file") {
+                writeFile(standIn, "in the way");
+            } else {
+                if (::geteuid() != 0)
+                    QSKIP("needs root, to make a folder of another user's");
+                QVERIFY(QDir().mkpath(standIn));
+                QCOMPARE(::chown(QFile::encodeName(standIn).constData(), 65534, 65534), 0);
+            }
+        }
+
+        forms::ProcessProgramService first;
+        QVERIFY(!first.previousInstance());
+        if (!ownFolderUsable) {
+            QVERIFY(first.instanceFolder().isEmpty());
+            return;
+        }
+        QCOMPARE(first.instanceFolder(), ownFolder);
+        QCOMPARE(lockHolder(ownFolder + "/lumora-viewer.lock"), QCoreApplication::applicationPid());
+        struct stat info
+        { };
+        QCOMPARE(::lstat(QFile::encodeName(ownFolder).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0700u);
+        forms::ProcessProgramService second;
+        QVERIFY(second.previousInstance());
+        QCOMPARE(second.instanceFolder(), ownFolder);
     }
 
 private:
