@@ -42,14 +42,19 @@ void Form1::openPath(const QString& path)
 
     // The full picture pattern when another filter hides the file, and a fresh read when the
     // file came after the last one.
-    int row = entryOf(*File1, name);
+    // A folder that cannot be listed still lists the file given by its name.
+    const auto find = [this, &name] {
+        File1->addKnownFile(name);
+        return entryOf(*File1, name);
+    };
+    int row = find();
     if (row < 0) {
         Combo1->setText(Label1->text());
-        row = entryOf(*File1, name);
+        row = find();
     }
     if (row < 0) {
         Dir1_Change();
-        row = entryOf(*File1, name);
+        row = find();
     }
     if (row < 0) {
         // Not named as a picture of a known type: refused as a click refuses a file that is
