@@ -13,7 +13,9 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +90,16 @@ qint64 lockHolder(const QString& path)
     qint64 pid = 0;
     QLockFile(path).getLockInfo(&pid, nullptr, nullptr);
     return pid;
+}
+
+// Child: asks for the lock where no file can grow; 0 when it may run.
+int lockWithNoRoom()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none { 0, 0 };
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    forms::ProcessProgramService program;
+    return program.previousInstance() ? 1 : 0;
 }
 
 } // namespace
@@ -233,6 +245,18 @@ private Q_SLOTS:
         QCOMPARE(second.instanceFolder(), ownFolder);
     }
 
+    void noRoomForTheLock()
+    {
+        // Every write fails, as on a full disk: the copy says why and runs.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_->filePath("cache")));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), { "--no-room" });
+        QVERIFY(child.waitForFinished(10'000));
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(child.readAllStandardError().contains("No running-copy lock could be taken"),
+            "no reason given");
+    }
+
 private:
     std::optional<QTemporaryDir> dir_;
     QString lockPath_;
@@ -246,6 +270,8 @@ int main(int argc, char** argv)
         return holdLock();
     if (args.size() == 2 && args[1] == "--live")
         return live();
+    if (args.size() == 2 && args[1] == "--no-room")
+        return lockWithNoRoom();
     TestProgram test;
     return QTest::qExec(&test, argc, argv);
 }
