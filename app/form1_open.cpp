@@ -43,9 +43,9 @@ void Form1::openPath(const QString& path)
     // The full picture pattern when another filter hides the file, and a fresh read when the
     // file came after the last one.
     // A folder that cannot be listed still lists the file given by its name.
-    const auto find = [this, &name] {
-        File1->addKnownFile(name);
-        return entryOf(*File1, name);
+    const auto find = [this, known = name] {
+        File1->addKnownFile(known);
+        return entryOf(*File1, known);
     };
     int row = find();
     if (row < 0) {

@@ -71,7 +71,7 @@ LockResult takeLock(QLockFile& lock, const QString& path)
 // 0700, and used only when it is a real folder owned by this user. Empty when it cannot be.
 QString privateFolder()
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + QStringLiteral("/lumora-viewer/runtime");
     QDir().mkpath(QFileInfo(path).path());
     const QByteArray native = QFile::encodeName(path);
