@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/forms/tray.h"
 #include "app/picture/picture.h"
@@ -54,9 +55,18 @@ public:
     void exitmenu_Click();
     void Form_Terminate();
 
+Q_SIGNALS:
+    // The person closed the window (its close box or window menu): the program ends once no
+    // other window of it is left open.
+    void closedByPerson();
+
+public:
     // ---- A file or folder given on the command line or by a later start: app/form1_open.cpp
     void openPath(const QString& path); // absolute, and existing
+    // Raised, active and no longer minimised; comeToFront() brings it back from the tray too,
+    // comeForward() leaves it there, where only its icon brings it back.
     void comeToFront();
+    void comeForward();
 
 private:
     void wireStartup();
@@ -255,6 +265,8 @@ private:
 private:
     void wireTray();
     void goToTray();
+    void comeBackFromTray(); // the window shown again where it was, the icon gone
+    std::optional<QRect> placeBeforeTray_;
 
 public:
     void systray_Click();
@@ -300,6 +312,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 public:
     // ---- Controls (placed in twips, 15 to the pixel) ---------------------------------------

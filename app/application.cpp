@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <unistd.h>
@@ -29,6 +30,46 @@ void showHandedOver(Form1& window, const QString& path)
     window.comeToFront();
 }
 
+// The one rule of the program's end: once the person has closed the main window and no window
+// of the program is left open. Qt's own end at the last visible window is off, since a main
+// window away in the tray is hidden and yet open.
+class ProgramEnd : public QObject
+{
+public:
+    explicit ProgramEnd(Form1& window)
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        connect(&window, &Form1::closedByPerson, this, [this] {
+            mainClosed_ = true;
+            endWhenNoWindowIsLeft();
+        });
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (mainClosed_ && event->type() == QEvent::Hide && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow())
+            endWhenNoWindowIsLeft();
+        return false;
+    }
+
+private:
+    // Looked at once the closing window is gone from the screen.
+    void endWhenNoWindowIsLeft()
+    {
+        QTimer::singleShot(0, this, [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            if (std::none_of(windows.begin(), windows.end(),
+                    [](const QWidget* w) { return w->isVisible(); }))
+                QApplication::quit();
+        });
+    }
+
+    bool mainClosed_ = false;
+};
+
 } // namespace
 
 void setUpApplication()
@@ -42,6 +83,15 @@ void setUpApplication()
 
 int runViewer(const QString& givenPath, bool pathGiven)
 {
+    // The lock first, and the hand-over listening as soon as it is held, so that a start at the
+    // same moment finds it; what is handed over is kept until the window is ready.
+    forms::ProgramService& program = forms::services().program();
+    const bool previous = program.previousInstance();
+    const QString folder = program.instanceFolder();
+    HandoverServer server;
+    if (!previous && !folder.isEmpty() && !server.listen(folder))
+        qWarning("Later starts cannot hand over files: %s", qPrintable(server.errorString()));
+
     std::optional<QString> path;
     if (pathGiven) {
         const QString absolute = absoluteGivenPath(givenPath, currentFolder());
@@ -50,8 +100,10 @@ int runViewer(const QString& givenPath, bool pathGiven)
         else
             path = absolute;
     }
-    forms::ProgramService& program = forms::services().program();
-    if (path && program.previousInstance() && handOverPath(*path))
+    // A later start hands its path to the running copy, or without one brings that copy's
+    // window to the front and then says that the program runs already (start-up).
+    if (previous && !folder.isEmpty() && handOverPath(path.value_or(QString()), 5000, folder)
+        && path)
         return 0;
 
     // The browser starts in the given folder, or in the file's.
@@ -62,17 +114,18 @@ int runViewer(const QString& givenPath, bool pathGiven)
         }
     }
     Form1 window(path.has_value());
+    const ProgramEnd end(window);
     // Start-up may have sent the window to the tray.
     if (!window.isInTray())
         window.show();
     if (path)
         window.openPath(*path);
 
-    HandoverServer server;
     QObject::connect(
         &server, &HandoverServer::pathReceived, &window,
         [&window](const QString& handed) { showHandedOver(window, handed); }, Qt::QueuedConnection);
-    if (!server.listen())
-        qWarning("Later starts cannot hand over files: %s", qPrintable(server.errorString()));
+    QObject::connect(&server, &HandoverServer::frontRequested, &window, &Form1::comeForward,
+        Qt::QueuedConnection);
+    server.deliver();
     return QApplication::exec();
 }

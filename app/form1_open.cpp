@@ -12,6 +12,7 @@
 #include "app/forms/messages.h"
 #include "app/forms/services.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace {
@@ -41,14 +42,19 @@ void Form1::openPath(const QString& path)
 
     // The full picture pattern when another filter hides the file, and a fresh read when the
     // file came after the last one.
-    int row = entryOf(*File1, name);
+    // A folder that cannot be listed still lists the file given by its name.
+    const auto find = [this, known = name] {
+        File1->addKnownFile(known);
+        return entryOf(*File1, known);
+    };
+    int row = find();
     if (row < 0) {
         Combo1->setText(Label1->text());
-        row = entryOf(*File1, name);
+        row = find();
     }
     if (row < 0) {
         Dir1_Change();
-        row = entryOf(*File1, name);
+        row = find();
     }
     if (row < 0) {
         // Not named as a picture of a known type: refused as a click refuses a file that is
@@ -65,8 +71,19 @@ void Form1::openPath(const QString& path)
 
 void Form1::comeToFront()
 {
-    // Back from the tray too: the icon goes.
-    forms::services().tray().remove();
+    if (isInTray())
+        comeBackFromTray();
+    else
+        comeForward();
+}
+
+void Form1::comeForward()
+{
+    if (isInTray())
+        return;
+    // A Wayland compositor lets no client undo its minimising: the window is shown anew.
+    if (isMinimized() && QGuiApplication::platformName().startsWith("wayland"))
+        hide();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

@@ -22,6 +22,7 @@
 #include "slideshow/Form7.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
@@ -147,4 +148,16 @@ void Form1::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (loaded_ && event->type() == QEvent::WindowStateChange)
         Form_Resize();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    // The copy dialog, which has no close box, goes with the window whose file it copies: it is
+    // never left alone on the screen.
+    if (form10_)
+        form10_->unload();
+    Q_EMIT closedByPerson();
 }

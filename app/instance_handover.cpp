@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <climits>
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -30,12 +32,14 @@ bool fromThisUser(const QLocalSocket& socket)
         && size == sizeof peer && peer.uid == ::geteuid();
 }
 
-// The path a message carries; nullopt when it is not the absolute path of something that
-// exists.
+// The path a message carries (empty: the front only); nullopt when it is not the absolute path
+// of something that exists.
 std::optional<QString> pathIn(const QByteArray& message)
 {
     struct stat status
     { };
+    if (message.isEmpty())
+        return QString();
     if (!message.startsWith('/') || ::stat(message.constData(), &status) != 0)
         return std::nullopt;
     return forms::nameFromNative(message);
@@ -52,21 +56,8 @@ int remainingMs(const QDeadlineTimer& deadline)
     return static_cast<int>(deadline.remainingTime());
 }
 
-} // namespace
-
-QString handoverSocketPath()
+bool sendOver(QLocalSocket& socket, const QString& path, const QDeadlineTimer& deadline)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-        + QStringLiteral("/lumora-viewer.socket");
-}
-
-bool handOverPath(const QString& path, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(handoverSocketPath());
-    if (!socket.waitForConnected(remainingMs(deadline)))
-        return false;
     socket.write(forms::nativePath(path) + '\0');
     socket.flush();
     while (socket.bytesToWrite() > 0)
@@ -76,6 +67,33 @@ bool handOverPath(const QString& path, int timeoutMs)
         if (!socket.waitForReadyRead(remainingMs(deadline)))
             return false;
     return socket.read(1) == QByteArray(1, acceptedAnswer);
+}
+
+} // namespace
+
+QString runtimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString handoverSocketPath(const QString& folder)
+{
+    return folder + QStringLiteral("/lumora-viewer.socket");
+}
+
+bool handOverPath(const QString& path, int timeoutMs, const QString& folder)
+{
+    constexpr int retryMs = 100;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(handoverSocketPath(folder));
+        if (socket.waitForConnected(remainingMs(deadline)))
+            return sendOver(socket, path, deadline);
+        if (deadline.remainingTime() < retryMs)
+            return false;
+        QThread::msleep(retryMs);
+    }
 }
 
 HandoverServer::HandoverServer(QObject* parent)
@@ -88,9 +106,9 @@ HandoverServer::HandoverServer(QObject* parent)
 
 HandoverServer::~HandoverServer() = default;
 
-bool HandoverServer::listen()
+bool HandoverServer::listen(const QString& folder)
 {
-    const QString path = handoverSocketPath();
+    const QString path = handoverSocketPath(folder);
     QDir().mkpath(QFileInfo(path).path());
     // The lock holder alone gets here, so a socket file already there is an ended copy's.
     QLocalServer::removeServer(path);
@@ -123,10 +141,29 @@ void HandoverServer::accept()
             socket->write(&acceptedAnswer, 1);
             socket->flush();
             socket->disconnectFromServer();
-            Q_EMIT pathReceived(*path);
+            received(*path);
         };
         connect(socket, &QLocalSocket::readyRead, this, read);
         if (socket->bytesAvailable() > 0)
             read();
     }
+}
+
+void HandoverServer::received(const QString& path)
+{
+    if (!delivering_) {
+        kept_ << path;
+        return;
+    }
+    if (path.isEmpty())
+        Q_EMIT frontRequested();
+    else
+        Q_EMIT pathReceived(path);
+}
+
+void HandoverServer::deliver()
+{
+    delivering_ = true;
+    for (const QString& path : std::exchange(kept_, {}))
+        received(path);
 }

@@ -7,9 +7,6 @@ Form8::Form8()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    // Kept out of the task bar as a tool window, but an open window all the same: the
-    // program goes on while it is open, even when the main window has been closed.
-    setAttribute(Qt::WA_QuitOnClose, true);
     setWindowTitle("Form8");
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);

@@ -7,6 +7,7 @@
 #include "app/forms/services.h"
 
 #include <QAction>
+#include <QWindow>
 
 void Form1::wireTray()
 {
@@ -35,7 +36,21 @@ void Form1::goToTray()
         forms::runEvent([this, reason] { TrayIcon_Activated(reason); });
     });
     // Hidden, and otherwise as it was: a paused window-mode show stays paused.
+    placeBeforeTray_ = geometry();
     hide();
+}
+
+void Form1::comeBackFromTray()
+{
+    forms::services().tray().remove();
+    // Where and as large as it was. Set on the native window: a widget whose geometry is
+    // unchanged passes nothing on, and the window manager then places the window anew.
+    if (placeBeforeTray_ && windowHandle())
+        windowHandle()->setGeometry(*placeBeforeTray_);
+    placeBeforeTray_.reset();
+    show();
+    raise();
+    activateWindow();
 }
 
 void Form1::TrayIcon_Activated(QSystemTrayIcon::ActivationReason reason)
@@ -44,10 +59,7 @@ void Form1::TrayIcon_Activated(QSystemTrayIcon::ActivationReason reason)
     // what follows it finds no icon. The right and middle buttons do nothing.
     if (reason != QSystemTrayIcon::Trigger)
         return;
-    forms::services().tray().remove();
-    show();
-    raise();
-    activateWindow();
+    comeBackFromTray();
 }
 
 bool Form1::isInTray() const

@@ -206,6 +206,11 @@ void Form10::Command1_Click()
 void Form10::Command2_Click()
 {
     rememberCopyPath(Dir1->path());
+    unload();
+}
+
+void Form10::unload()
+{
     unloading_ = true;
     close();
 }

@@ -29,6 +29,8 @@ public:
     void Drive1_Change();
     void Command1_Click(); // OK
     void Command2_Click(); // Cancel
+    // Closes the dialog without remembering its folder: the main window has closed.
+    void unload();
 
     QGroupBox* Frame1 = nullptr; // "To"
     QLabel* Label2 = nullptr; // "Please Select a file from the main screen"

@@ -10,6 +10,8 @@ packages=(
   clang-format clang-tidy
   # Qt 6: widgets, SVG, tests, platform plugins (xcb, offscreen) and image plugins
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
+  # the Wayland platform plugin, for a Wayland session
+  qt6-wayland
   # libjpeg-turbo, which decodes large JPEGs straight into the screen's pixel format
   libjpeg62-turbo-dev
   # metafile parsers, run in the viewer's helper process

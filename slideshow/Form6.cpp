@@ -38,8 +38,6 @@ Form6::Form6(Form1& owner)
     , owner_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    // Kept out of the task bar as a tool window, but an open window all the same.
-    setAttribute(Qt::WA_QuitOnClose, true);
     setWindowTitle("Form6");
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
+#include <sys/stat.h>
 #include <utility>
 
 namespace forms {
@@ -50,6 +52,8 @@ FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader)
 void FileListBox::read(const QString& folder, const QString& pattern)
 {
     names_ = listFiles(*reader_, folder, pattern, naturalOrder_);
+    listed_ = reader_->listed();
+    viewport()->update();
     showNames();
     clearSelection();
     setCurrentIndex({});
@@ -81,6 +85,30 @@ void FileListBox::refresh()
         names_.clear();
         showNames();
     }
+}
+
+void FileListBox::addKnownFile(const QString& name)
+{
+    struct stat info
+    { };
+    if (listed_ || names_.contains(name) || !NamePattern(pattern_.get()).matches(name)
+        || ::stat(nativePath(QDir(path_.get()).filePath(name)).constData(), &info) != 0
+        || !S_ISREG(info.st_mode))
+        return;
+    names_.append(name);
+    showNames();
+}
+
+void FileListBox::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (listed_)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4),
+        Qt::AlignBottom | Qt::AlignHCenter | Qt::TextWordWrap,
+        QStringLiteral("This folder cannot be listed."));
 }
 
 void FileListBox::showNames()

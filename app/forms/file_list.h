@@ -30,6 +30,11 @@ public:
     void setPattern(const QString& pattern);
     // Reads the folder again; one that can no longer be listed lists nothing.
     void refresh();
+    // False for a folder that may be entered but not listed; the list then says so, and
+    // shows only the files named to it by addKnownFile().
+    bool folderListed() const { return listed_; }
+    // Lists a file of such a folder, known by its name, when it matches the pattern.
+    void addKnownFile(const QString& name);
 
     // The selected entry's name ("" when none) and its index (-1 when none). Names are the
     // folder's own bytes (native_name.h); the list shows them through displayName().
@@ -50,6 +55,7 @@ public:
     std::function<void()> onDblClick;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -68,6 +74,7 @@ private:
     ClickRule clicks_;
     bool keyClickPending_ = false; // a click for a selection moved by key is on its way
     bool naturalOrder_ = false;
+    bool listed_ = true;
 };
 
 // The files of `folder` that match `pattern`, in natural or plain order. Throws forms::Error

@@ -34,6 +34,14 @@ Error listingFailure(int error)
     }
 }
 
+// Whether the folder's entries can be reached by name (the folder may be searched).
+bool canEnter(const QString& folder)
+{
+    struct stat info
+    { };
+    return ::stat((nativePath(folder) + "/.").constData(), &info) == 0;
+}
+
 } // namespace
 
 FolderEntries readFolderEntries(const QString& folder)
@@ -96,8 +104,18 @@ void FolderReader::read(const QString& folder)
     const bool settled = std::time(nullptr) - info.st_mtim.tv_sec > 2;
     if (folder == folder_ && stamp == stamp_ && settled)
         return;
-    FolderEntries entries = readFolderEntries(folder);
+    FolderEntries entries;
+    bool listed = true;
+    try {
+        entries = readFolderEntries(folder);
+    } catch (const Error&) {
+        // A folder that may be entered but not read: its files can be opened by name.
+        if (!canEnter(folder))
+            throw;
+        listed = false;
+    }
     folder_ = folder;
+    listed_ = listed;
     stamp_ = stamp;
     files_ = std::move(entries.files);
     filesOrder_ = Order::None;

@@ -25,9 +25,12 @@ bool canList(const QString& folder);
 class FolderReader
 {
 public:
-    // Both throw forms::Error when the folder cannot be listed.
+    // Both throw forms::Error when the folder cannot be listed, unless it may be entered all
+    // the same (mode 711): then it has no entries to show, and listed() is false.
     const QStringList& files(const QString& folder, bool naturalOrder);
     const QStringList& folders(const QString& folder); // natural order
+    // Whether the folder last read could be listed.
+    bool listed() const { return listed_; }
 
 private:
     struct Stamp
@@ -48,6 +51,7 @@ private:
     QStringList files_;
     Order filesOrder_ = Order::None;
     QStringList folders_;
+    bool listed_ = true;
 };
 
 } // namespace forms

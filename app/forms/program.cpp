@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,6 +14,18 @@
 namespace forms {
 
 namespace {
+
+QString lockErrorText(QLockFile::LockError error)
+{
+    switch (error) {
+    case QLockFile::PermissionError:
+        return QStringLiteral("permission denied");
+    case QLockFile::UnknownError:
+        return QStringLiteral("it cannot be written (a full disk?)");
+    default:
+        return QStringLiteral("it cannot be made");
+    }
+}
 
 // True when something other than a regular file stands at `path` (a FIFO, a socket, a folder,
 // a symbolic link). It is looked at through a descriptor opened without blocking: QLockFile
@@ -29,36 +43,89 @@ bool isOtherThanFile(const QString& path)
     return !regular;
 }
 
+enum class LockResult { Taken, HeldByLiveCopy, Failed };
+
 // Takes the running-copy lock. QLockFile itself takes over a lock whose holder is gone; a
 // file that names no holder (empty or garbled, left by a crash or a power cut while it was
 // written) it would keep for good with a stale time of 0, so that is removed here, unless a
 // live holder still has it open and locked (removeStaleLockFile() checks that holder's file
 // lock, so a holder that is just writing its file keeps it).
-bool takeLock(QLockFile& lock, const QString& path)
+LockResult takeLock(QLockFile& lock, const QString& path)
 {
     if (isOtherThanFile(path))
         QFile::remove(path);
     if (lock.tryLock(0))
-        return true;
-    if (lock.error() != QLockFile::LockFailedError || lock.getLockInfo(nullptr, nullptr, nullptr))
-        return false;
-    return lock.removeStaleLockFile() && lock.tryLock(0);
+        return LockResult::Taken;
+    if (lock.error() != QLockFile::LockFailedError)
+        return LockResult::Failed;
+    if (lock.getLockInfo(nullptr, nullptr, nullptr))
+        return LockResult::HeldByLiveCopy;
+    if (lock.removeStaleLockFile() && lock.tryLock(0))
+        return LockResult::Taken;
+    // Something that is not a lock file (a folder) stands in its place for good.
+    return isOtherThanFile(path) ? LockResult::Failed : LockResult::HeldByLiveCopy;
+}
+
+// A folder of the user's alone under the cache folder, for when the session's runtime folder
+// cannot be had or cannot hold the lock (another user made it first, it is full): made mode
+// 0700, and used only when it is a real folder owned by this user. Empty when it cannot be.
+QString privateFolder()
+{
+    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/lumora-viewer/runtime");
+    QDir().mkpath(QFileInfo(path).path());
+    const QByteArray native = QFile::encodeName(path);
+    ::mkdir(native.constData(), 0700);
+    struct stat info
+    { };
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::geteuid())
+        return {};
+    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return {};
+    return path;
 }
 
 } // namespace
 
 bool ProcessProgramService::previousInstance()
 {
-    if (!lock_) {
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        QDir().mkpath(dir);
-        const QString path = dir + "/lumora-viewer.lock";
-        lock_ = std::make_unique<QLockFile>(path);
+    if (asked_)
+        return previous_;
+    asked_ = true;
+    // Qt gives the runtime folder only when it is this user's alone (mode 0700).
+    QStringList folders;
+    if (const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        !runtime.isEmpty())
+        folders << runtime;
+    if (const QString own = privateFolder(); !own.isEmpty() && !folders.contains(own))
+        folders << own;
+    // A start is refused only when a live copy holds the lock; any other failure tries the
+    // next folder.
+    QStringList failures;
+    for (const QString& folder : folders) {
+        const QString path = folder + "/lumora-viewer.lock";
+        auto lock = std::make_unique<QLockFile>(path);
         // Held for the whole run: never stale by age.
-        lock_->setStaleLockTime(0);
-        previous_ = !takeLock(*lock_, path);
+        lock->setStaleLockTime(0);
+        switch (takeLock(*lock, path)) {
+        case LockResult::Taken:
+            lock_ = std::move(lock);
+            folder_ = folder;
+            return false;
+        case LockResult::HeldByLiveCopy:
+            folder_ = folder;
+            previous_ = true;
+            return true;
+        case LockResult::Failed:
+            failures << path + ": " + lockErrorText(lock->error());
+            break;
+        }
     }
-    return previous_;
+    qWarning("No running-copy lock could be taken (%s): this copy runs without one.",
+        qPrintable(failures.isEmpty() ? QStringLiteral("no folder of the user's own")
+                                      : failures.join("; ")));
+    return false;
 }
 
 void ProcessProgramService::end()

@@ -13,6 +13,9 @@ public:
     // True when another copy of the program is running. The first call takes the instance
     // lock, which this copy then holds until it ends.
     virtual bool previousInstance() = 0;
+    // The folder of the instance lock, where the running copy also takes a later start's
+    // path; empty when there is none.
+    virtual QString instanceFolder() const { return {}; }
     // Ends the program at once: no further handler runs.
     virtual void end() = 0;
 };
@@ -22,10 +25,13 @@ class ProcessProgramService : public ProgramService
 {
 public:
     bool previousInstance() override;
+    QString instanceFolder() const override { return folder_; }
     [[noreturn]] void end() override;
 
 private:
     std::unique_ptr<QLockFile> lock_;
+    QString folder_;
+    bool asked_ = false;
     bool previous_ = false;
 };
 

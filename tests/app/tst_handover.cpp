@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <fcntl.h>
@@ -71,6 +72,7 @@ private Q_SLOTS:
         }
         HandoverServer server;
         QVERIFY(server.listen());
+        server.deliver();
         QSignalSpy received(&server, &HandoverServer::pathReceived);
 
         const QString path = forms::nameFromNative(bytes);
@@ -85,7 +87,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("senderCloses"); // else the server must drop the sender
         QTest::newRow("text, not a path") << QByteArray("hello\0", 6) << false;
         QTest::newRow("relative path") << QByteArray("photo.jpg\0", 10) << false;
-        QTest::newRow("empty") << QByteArray("\0", 1) << false;
         QTest::newRow("path that does not exist")
             << QByteArray("/no/such/folder/photo.jpg\0", 26) << false;
         QTest::newRow("more after the path") << QByteArray("/\0/etc\0", 7) << false;
@@ -99,6 +100,7 @@ private Q_SLOTS:
         TestHome home;
         HandoverServer server;
         QVERIFY(server.listen());
+        server.deliver();
         QSignalSpy received(&server, &HandoverServer::pathReceived);
 
         QLocalSocket sender;
@@ -153,11 +155,53 @@ private Q_SLOTS:
 
     void noRunningCopy()
     {
+        // Tried again until the deadline, then given up.
         TestHome home;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!handOverPath(home.path(), 5000));
-        QVERIFY(clock.elapsed() < 2000); // a missing socket fails at once
+        QVERIFY(!handOverPath(home.path(), 1000));
+        QVERIFY(clock.elapsed() >= 800);
+        QVERIFY(clock.elapsed() < 3000);
+    }
+
+    void copyThatListensLateStillTakesIt()
+    {
+        // The running copy has just taken the lock and listens a moment later.
+        TestHome home;
+        auto result
+            = std::async(std::launch::async, [&home] { return handOverPath(home.path(), 5000); });
+        QTest::qWait(500);
+        HandoverServer server;
+        QVERIFY(server.listen());
+        server.deliver();
+        QSignalSpy received(&server, &HandoverServer::pathReceived);
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QTest::qWait(10);
+        QVERIFY(result.get());
+        QTRY_COMPARE(received.size(), 1);
+    }
+
+    void keptUntilTheWindowIsReady()
+    {
+        // Paths and a plain start's call to the front, in the order they came.
+        TestHome home;
+        const QString other = home.path() + "/pics";
+        QVERIFY(QDir().mkpath(other));
+        HandoverServer server;
+        QVERIFY(server.listen());
+        QStringList order;
+        connect(&server, &HandoverServer::pathReceived, this,
+            [&order](const QString& path) { order << path; });
+        connect(&server, &HandoverServer::frontRequested, this,
+            [&order] { order << QStringLiteral("(front)"); });
+        for (const QString& path : { home.path(), QString(), other })
+            QVERIFY(handOverWhileServing(path));
+        QTest::qWait(100);
+        QVERIFY(order.isEmpty());
+        server.deliver();
+        QCOMPARE(order, QStringList({ home.path(), "(front)", other }));
+        QVERIFY(handOverWhileServing(home.path()));
+        QTRY_COMPARE(order.size(), 4);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "app/forms/drop_down.h"
 #include "app/forms/file_list.h"
 #include "app/forms/native_name.h"
+#include "tests/support/permissions.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
@@ -122,6 +123,40 @@ private Q_SLOTS:
             QCOMPARE(w.Label3->text(), path);
             QVERIFY(!w.Label7->text().isEmpty());
         }
+    }
+
+    void fileInAFolderThatCannotBeListed()
+    {
+        // "lumora-viewer D/x.bmp" with D mode 711: the file is shown, the list says why it
+        // holds that file alone, and the folder is the browser's.
+        WindowTest t;
+        const QString folder = t.work.filePath("D");
+        QVERIFY(QDir().mkpath(folder));
+        t.writePicture("D/x.bmp", { 60, 40 });
+        t.writePicture("D/other.bmp", { 60, 40 });
+        writeFile(folder + "/notes.txt", "not a picture\n");
+        QVERIFY(QFile::setPermissions(folder, QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        const ModeBitsHold modeBits;
+        Form1& w = t.start();
+        w.openPath(folder + "/x.bmp");
+        QVERIFY2(t.messages.isEmpty(), qPrintable(t.messages.value(0).text));
+        QCOMPARE(w.Dir1->path(), folder);
+        QVERIFY(!w.File1->folderListed());
+        QCOMPARE(w.File1->count(), 1);
+        QCOMPARE(w.File1->fileName(), QString("x.bmp"));
+        QCOMPARE(w.windowTitle(), titlePrefix + folder + "/x.bmp");
+        QVERIFY(!w.Label7->text().isEmpty());
+
+        // A name that is not a picture's stays refused; a folder that cannot be entered at all
+        // still fails.
+        w.openPath(folder + "/notes.txt");
+        QCOMPARE(t.messages.size(), 1);
+        QCOMPARE(t.messages[0].text, notSupported);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner));
+        w.openPath(folder + "/x.bmp");
+        QCOMPARE(t.messages.size(), 2);
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     void givenPathTakesDefaultFolderPlace_data()

@@ -1,7 +1,7 @@
 // End to end: "Delete File..." in the real window asks first, with No as the answer that
 // Return gives; Yes moves the shown picture to the trash of the (private) home, and the list
 // no longer shows it. The copy dialog stays above the main window, refuses the window
-// manager's close, copies with OK and closes with Cancel.
+// manager's close, copies with OK and closes with Cancel, or with the main window.
 
 #include "app/settings/Registry.h"
 #include "tests/e2e/xharness.h"
@@ -142,6 +142,21 @@ private Q_SLOTS:
         QCOMPARE(
             Registry::ReadRegString(Registry::HKEY_CURRENT_USER, Registry::settingsKey, "CopyPath"),
             dest);
+    }
+
+    void copyDialogGoesWithTheMainWindow()
+    {
+        // Its close box does nothing: it never stays alone on the screen. The program ends.
+        TestHome home;
+        auto viewer = session_.launch(viewerPath, {}, home.path());
+        const auto windows
+            = session_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", timeoutMs);
+        QCOMPARE(windows.size(), size_t(1));
+        QVERIFY(session_.pressKeys(windows.front(), { "alt+f", "Down", "Right", "Return" }));
+        QCOMPARE(session_.waitForWindows(viewer->pid(), "^Copy File From ", timeoutMs).size(),
+            size_t(1));
+        QVERIFY(session_.pressKeys(windows.front(), { "alt+F4" }));
+        QVERIFY2(viewer->waitForExit(timeoutMs), "the viewer did not end");
     }
 
 private:

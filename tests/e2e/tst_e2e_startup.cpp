@@ -1,7 +1,8 @@
 // End to end: the built viewer on a real X server with a window manager. Start-up names the
 // working folder in the title (the home folder when the working folder is gone), a second copy is
-// refused while the first runs on, a copy that was killed does not block the next start, and "Exit"
-// ends the program.
+// refused while the first runs on (its window brought forward), a copy that was killed does not
+// block the next start, "Exit" ends the program, and a file given to a later start, even one at
+// the same instant or while the first shows a message, is shown by the running copy.
 
 #include "tests/e2e/xharness.h"
 #include "tests/support/testhome.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
 #include <QTest>
 
 #include <optional>
@@ -50,10 +52,18 @@ private Q_SLOTS:
     void killedCopyDoesNotBlockStart();
     void exitEndsProgram_data();
     void exitEndsProgram();
+    void startsAtTheSameInstantShowTheSecondFile();
+    void fileHandedOverWhileTheFirstShowsABox_data();
+    void fileHandedOverWhileTheFirstShowsABox();
+    void plainSecondStartBringsTheWindowForward();
 
 private:
     // Starts a viewer in the working folder; it runs until the test's clean-up.
-    XProgram& startViewer();
+    XProgram& startViewer(const QStringList& arguments = {});
+    // A small picture `name` in a folder of its own under the working folder; its path.
+    QString picture(const QString& folder, const QString& name);
+    // Waits until the viewer's main window shows the file at `path`.
+    bool waitForShown(const XProgram& viewer, const QString& path);
     // Waits for the viewer's main window and for start-up to put a folder into its title.
     MainWindow waitForMainWindow(const XProgram& viewer);
 
@@ -99,9 +109,31 @@ void E2eStartup::cleanupTestCase()
     session_.stop();
 }
 
-XProgram& E2eStartup::startViewer()
+XProgram& E2eStartup::startViewer(const QStringList& arguments)
 {
-    return *viewers_.emplace_back(session_.launch(viewerPath, {}, workingDir_));
+    return *viewers_.emplace_back(session_.launch(viewerPath, arguments, workingDir_));
+}
+
+QString E2eStartup::picture(const QString& folder, const QString& name)
+{
+    const QString dir = workingDir_ + '/' + folder;
+    QDir().mkpath(dir);
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.save(dir + '/' + name, "BMP");
+    return dir + '/' + name;
+}
+
+bool E2eStartup::waitForShown(const XProgram& viewer, const QString& path)
+{
+    const QDeadlineTimer deadline(windowTimeoutMs);
+    while (!deadline.hasExpired()) {
+        for (const XWindowId id : session_.windows(viewer.pid(), anyWindow))
+            if (session_.windowName(id) == titlePrefix + path)
+                return true;
+        QTest::qWait(50);
+    }
+    return false;
 }
 
 MainWindow E2eStartup::waitForMainWindow(const XProgram& viewer)
@@ -204,6 +236,79 @@ void E2eStartup::exitEndsProgram()
         QVERIFY(session_.pressKeys(*window.id, { "alt+f", "Up", "Return" }));
     }
     QVERIFY2(viewer.waitForExit(exitTimeoutMs), "the viewer did not end after Exit");
+}
+
+void E2eStartup::startsAtTheSameInstantShowTheSecondFile()
+{
+    // Either start may win the lock: the other hands its file over and ends, and the winner
+    // shows that file. A few rounds, since the race differs each time.
+    const QStringList files = { picture("A", "a.bmp"), picture("B", "b.bmp") };
+    for (int round = 0; round < 3; ++round) {
+        XProgram& first = startViewer({ files[0] });
+        XProgram& second = startViewer({ files[1] });
+        const QDeadlineTimer deadline(windowTimeoutMs);
+        while (first.isRunning() && second.isRunning() && !deadline.hasExpired())
+            QTest::qWait(20);
+        const bool firstEnded = !first.isRunning();
+        XProgram& ended = firstEnded ? first : second;
+        XProgram& running = firstEnded ? second : first;
+        QVERIFY2(ended.waitForExit(exitTimeoutMs), "both copies still run");
+        QCOMPARE(ended.process().exitCode(), 0);
+        QVERIFY2(
+            waitForShown(running, files[firstEnded ? 0 : 1]), qPrintable(QString::number(round)));
+        QVERIFY(session_.windows(running.pid(), messageBox).empty());
+        viewers_.clear();
+    }
+}
+
+void E2eStartup::fileHandedOverWhileTheFirstShowsABox_data()
+{
+    QTest::addColumn<QString>("firstArgument");
+    QTest::newRow("first's path does not exist") << "no-such-file.bmp";
+    QTest::newRow("first's file is broken") << "broken";
+}
+
+void E2eStartup::fileHandedOverWhileTheFirstShowsABox()
+{
+    QFETCH(QString, firstArgument);
+    if (firstArgument == "broken") {
+        firstArgument = picture("A", "broken.bmp");
+        QFile file(firstArgument);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("BM not a bitmap at all");
+    }
+    const QString file = picture("B", "b.bmp");
+    XProgram& first = startViewer({ firstArgument });
+    const auto boxes
+        = session_.waitForWindows(first.pid(), "^Lumora Viewer( 99)?$", windowTimeoutMs);
+    QCOMPARE(boxes.size(), size_t(1));
+
+    XProgram& second = startViewer({ file });
+    QVERIFY2(second.waitForExit(exitTimeoutMs), "the second start did not hand its file over");
+    QCOMPARE(second.process().exitCode(), 0);
+    QVERIFY(session_.pressKeys(boxes.front(), { "Return" }));
+    QVERIFY(waitForShown(first, file));
+}
+
+void E2eStartup::plainSecondStartBringsTheWindowForward()
+{
+    XProgram& first = startViewer();
+    const MainWindow window = waitForMainWindow(first);
+    QVERIFY(window.id);
+    QVERIFY(
+        session_.runTool("xdotool", { "windowminimize", "--sync", QString::number(*window.id) }));
+
+    // Its message still tells that the program runs; the window is back meanwhile.
+    XProgram& second = startViewer();
+    const auto boxes = session_.waitForWindows(second.pid(), messageBox, windowTimeoutMs);
+    QCOMPARE(boxes.size(), size_t(1));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        session_.runTool("xprop", { "-id", QString::number(*window.id), "WM_STATE" })
+            .value_or("")
+            .contains("Normal"),
+        windowTimeoutMs);
+    QVERIFY(session_.pressKeys(boxes.front(), { "Return" }));
+    QVERIFY(second.waitForExit(exitTimeoutMs));
 }
 
 QTEST_GUILESS_MAIN(E2eStartup)

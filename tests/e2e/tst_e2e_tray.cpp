@@ -1,7 +1,8 @@
 // End to end: the system tray with a real XEmbed tray host (trayer) on Xvfb. The window goes
 // to the tray from the menu and at start-up; a left press on the icon brings it back, a right
 // or middle click and the pointer resting do nothing, a double click restores once. Without a
-// tray host the window goes to the task bar (iconic) instead.
+// tray host the window goes to the task bar (iconic) instead. It comes back where it was, and
+// the windows that close while it is away leave the program running.
 
 #include "tests/e2e/xharness.h"
 #include "tests/e2e/xroot.h"
@@ -111,6 +112,91 @@ private Q_SLOTS:
         // The browser was filled by start-up while the window was away.
         QVERIFY(waitFor([&] { return visible(mainWindow).size() == 1; }));
         QCOMPARE(x_.windowName(visible(mainWindow).front()), "Lumora Viewer 99  - " + work_);
+    }
+
+    void comesBackWhereItWas()
+    {
+        startTrayer();
+        const XWindowId window = startViewer();
+        QVERIFY(x_.runTool(
+            "xdotool", { "windowsize", "--sync", QString::number(window), "700", "480" }));
+        QVERIFY(x_.runTool(
+            "xdotool", { "windowmove", "--sync", QString::number(window), "137", "91" }));
+        QTest::qWait(300);
+        const auto before = geometry(window);
+        QVERIFY(before);
+
+        QVERIFY(x_.pressKeys(window, { "ctrl+m" }));
+        QVERIFY(waitFor([&] { return visible(mainWindow).empty(); }));
+        QVERIFY(clickOn(waitForIcon(), "1"));
+        QVERIFY(waitFor([&] { return visible(mainWindow).size() == 1; }));
+        QTest::qWait(300);
+        const auto after = geometry(visible(mainWindow).front());
+        QVERIFY(after);
+        QCOMPARE(QRect(after->x, after->y, after->width, after->height),
+            QRect(before->x, before->y, before->width, before->height));
+    }
+
+    void laterStartsAndTheTray()
+    {
+        // A plain later start says that the program runs and leaves the window in the tray,
+        // where its icon brings it back; a start with a file brings it back to show the file.
+        startTrayer();
+        const XWindowId window = startViewer();
+        QVERIFY(x_.pressKeys(window, { "ctrl+m" }));
+        QVERIFY(waitFor([&] { return visible(mainWindow).empty(); }));
+        waitForIcon();
+
+        const auto plain = x_.launch(viewerPath, {}, work_);
+        const auto boxes = x_.waitForWindows(plain->pid(), "^Lumora Viewer 99$", waitMs);
+        QCOMPARE(boxes.size(), size_t(1));
+        QVERIFY(x_.pressKeys(boxes.front(), { "Return" }));
+        QVERIFY(plain->waitForExit(waitMs));
+        QVERIFY(visible(mainWindow).empty());
+        QCOMPARE(icons().size(), size_t(1));
+
+        const auto withPath = x_.launch(viewerPath, { home_->path() }, work_);
+        QVERIFY(withPath->waitForExit(waitMs));
+        QCOMPARE(withPath->process().exitCode(), 0);
+        QVERIFY(waitFor([&] { return visible(mainWindow).size() == 1; }));
+        QVERIFY(icons().empty());
+    }
+
+    // A window of the program that closes while the main window is away in the tray leaves the
+    // program running, with its icon.
+    void windowsCloseWhileInTheTray_data()
+    {
+        QTest::addColumn<QStringList>("openKeys");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("closeKeys");
+        QTest::newRow("full-screen view, by its click")
+            << QStringList { "ctrl+f" } << "^Form8$" << QStringList();
+        QTest::newRow("Form10, by Cancel") << QStringList { "alt+f", "Down", "Right", "Return" }
+                                           << "^Copy File From " << QStringList { "alt+c" };
+    }
+    void windowsCloseWhileInTheTray()
+    {
+        QFETCH(QStringList, openKeys);
+        QFETCH(QString, name);
+        QFETCH(QStringList, closeKeys);
+        startTrayer();
+        const XWindowId window = startViewer();
+        QVERIFY(x_.pressKeys(window, openKeys));
+        const auto opened = x_.waitForWindows(viewer_->pid(), name, waitMs);
+        QCOMPARE(opened.size(), size_t(1));
+        QVERIFY(x_.pressKeys(window, { "ctrl+m" }));
+        QVERIFY(waitFor([&] { return visible(mainWindow).empty(); }));
+        const XWindowId icon = waitForIcon();
+
+        if (closeKeys.isEmpty())
+            QVERIFY(x_.click(opened.front(), 30, 30));
+        else
+            QVERIFY(x_.pressKeys(opened.front(), closeKeys));
+        QVERIFY(waitFor([&] { return visible(name).empty(); }));
+        QVERIFY2(!viewer_->waitForExit(1000), "the viewer ended");
+        QCOMPARE(icons().size(), size_t(1));
+        QVERIFY(clickOn(icon, "1"));
+        QVERIFY(waitFor([&] { return visible(mainWindow).size() == 1; }));
     }
 
     void withoutATrayTheTaskBar_data()

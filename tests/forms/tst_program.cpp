@@ -6,13 +6,16 @@
 #include "tests/support/test_files.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +92,16 @@ qint64 lockHolder(const QString& path)
     return pid;
 }
 
+// Child: asks for the lock where no file can grow; 0 when it may run.
+int lockWithNoRoom()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none { 0, 0 };
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    forms::ProcessProgramService program;
+    return program.previousInstance() ? 1 : 0;
+}
+
 } // namespace
 
 class TestProgram : public QObject
@@ -100,6 +113,7 @@ private Q_SLOTS:
     {
         dir_.emplace();
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_->path()));
+        qunsetenv("TMPDIR");
         lockPath_ = dir_->filePath("lumora-viewer.lock");
     }
 
@@ -174,6 +188,75 @@ private Q_SLOTS:
         }
     }
 
+    // Only a live copy refuses a start: a runtime folder that cannot hold the lock sends it to
+    // a folder of the user's own under the cache folder, which a second start finds too.
+    void lockErrorsDoNotRefuse_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<bool>("ownFolderUsable");
+        QTest::newRow("no runtime folder, a file in its stand-in's place") << "file" << true;
+        QTest::newRow("no runtime folder, its stand-in another user's") << "other user" << true;
+        QTest::newRow("a folder in place of the lock") << "folder" << true;
+        QTest::newRow("nothing usable: runs without a lock") << "folder" << false;
+    }
+    void lockErrorsDoNotRefuse()
+    {
+        QFETCH(QString, trouble);
+        QFETCH(bool, ownFolderUsable);
+        const QString cache = dir_->filePath("cache");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        const QString ownFolder = cache + "/lumora-viewer/runtime";
+        if (!ownFolderUsable) {
+            // A link to a folder that is not the user's to trust.
+            QVERIFY(QDir().mkpath(cache + "/lumora-viewer"));
+            QVERIFY(QFile::link(dir_->path(), ownFolder));
+        }
+        const QString standIn = dir_->filePath("runtime-"
+            + QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? "root" : qgetenv("USER")));
+        if (trouble == "folder") {
+            QVERIFY(QDir().mkpath(lockPath_));
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", QFile::encodeName(dir_->path()));
+            if (trouble == "file") {
+                writeFile(standIn, "in the way");
+            } else {
+                if (::geteuid() != 0)
+                    QSKIP("needs root, to make a folder of another user's");
+                QVERIFY(QDir().mkpath(standIn));
+                QCOMPARE(::chown(QFile::encodeName(standIn).constData(), 65534, 65534), 0);
+            }
+        }
+
+        forms::ProcessProgramService first;
+        QVERIFY(!first.previousInstance());
+        if (!ownFolderUsable) {
+            QVERIFY(first.instanceFolder().isEmpty());
+            return;
+        }
+        QCOMPARE(first.instanceFolder(), ownFolder);
+        QCOMPARE(lockHolder(ownFolder + "/lumora-viewer.lock"), QCoreApplication::applicationPid());
+        struct stat info
+        { };
+        QCOMPARE(::lstat(QFile::encodeName(ownFolder).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0700u);
+        forms::ProcessProgramService second;
+        QVERIFY(second.previousInstance());
+        QCOMPARE(second.instanceFolder(), ownFolder);
+    }
+
+    void noRoomForTheLock()
+    {
+        // Every write fails, as on a full disk: the copy says why and runs.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_->filePath("cache")));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), { "--no-room" });
+        QVERIFY(child.waitForFinished(10'000));
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(child.readAllStandardError().contains("No running-copy lock could be taken"),
+            "no reason given");
+    }
+
 private:
     std::optional<QTemporaryDir> dir_;
     QString lockPath_;
@@ -187,6 +270,8 @@ int main(int argc, char** argv)
         return holdLock();
     if (args.size() == 2 && args[1] == "--live")
         return live();
+    if (args.size() == 2 && args[1] == "--no-room")
+        return lockWithNoRoom();
     TestProgram test;
     return QTest::qExec(&test, argc, argv);
 }

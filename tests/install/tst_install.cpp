@@ -121,6 +121,13 @@ private Q_SLOTS:
         // The installed program is the one built.
         QCOMPARE(fileBytes(installed + "/bin/lumora-viewer"),
             fileBytes(LUMORA_BUILD_DIR "/lumora-viewer"));
+        // Each file installed once: the manifest, which uninstalling and packaging read, names
+        // each one once.
+        QStringList manifest
+            = QString::fromUtf8(fileBytes(LUMORA_BUILD_DIR "/install_manifest.txt"))
+                  .split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!manifest.isEmpty());
+        QCOMPARE(manifest.removeDuplicates(), 0);
     }
 
     void desktopEntry()
