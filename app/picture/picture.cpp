@@ -20,6 +20,7 @@ struct Picture::Data
     std::optional<RasterInfo> raster; // the header, to check that the file is still the same
     bool metafile = false;
     QImage decoded; // what was decoded (or rendered) at load
+    MemoryBudget budget; // where decoding more of it reserves its memory
 };
 
 namespace {
@@ -64,17 +65,64 @@ QImage scaledTo(const QImage& image, QSize target)
     return drawable(image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-// More pixels of a raster picture than were decoded at load, when the file still holds the
-// same picture; a null image when it does not, or decoding fails.
+// The most pixels a metafile is rendered with at load, each side: the helper's cap and the two
+// copies of the pixels then stay within the budget's capacity. Larger ones are shown shrunk.
+constexpr int largestMetafileSide = 8192;
+
+// What holding `size` in 32-bit pixels takes.
+qint64 pixelBytes(QSize size)
+{
+    return qint64(size.width()) * size.height() * 4;
+}
+
+MemoryBudget::Reservation reserveFor(const LoadTerms& terms, qint64 cost, const QString& path)
+{
+    std::optional<MemoryBudget::Reservation> reservation
+        = terms.budget.reserve(cost, terms.purpose);
+    if (reservation)
+        return *std::move(reservation);
+    if (terms.purpose == MemoryBudget::For::Ahead)
+        throw Error(QStringLiteral("%1: decoding it would take %2 MB, too much to prepare ahead")
+                        .arg(path)
+                        .arg(cost >> 20));
+    throw Error(QStringLiteral("%1: decoding it would take %2 MB, more than the %3 MB the "
+                               "viewer decodes at once")
+                    .arg(path)
+                    .arg(cost >> 20)
+                    .arg(terms.budget.capacity() >> 20));
+}
+
+// The smallest shrink of `have` with its proportions that still covers `bound`; `have` itself
+// when it covers no more than that.
+QImage coveringImage(const QImage& have, QSize bound)
+{
+    if (bound.isEmpty() || have.isNull())
+        return have;
+    const double scale
+        = std::max(double(bound.width()) / have.width(), double(bound.height()) / have.height());
+    if (scale >= 1.0)
+        return have;
+    const QSize cover(std::max(1, int(std::ceil(have.width() * scale - 1e-6))),
+        std::max(1, int(std::ceil(have.height() * scale - 1e-6))));
+    return scaledTo(have, cover);
+}
+
+// More pixels of a raster picture than were decoded at load, scaled to `need`, when the file
+// still holds the same picture; a null image when it does not, or decoding fails.
 QImage decodeMore(const Picture::Data& d, QSize need)
 {
     try {
         RasterFile file(d.path);
         if (!(file.info() == *d.raster))
             return {};
+        const QSize size = decodeSizeFor(file.info(), need.boundedTo(d.natural));
+        const auto reservation = d.budget.reserve(
+            decodeCost(file.info(), size) + pixelBytes(need), MemoryBudget::For::Show);
+        if (!reservation)
+            return {};
         ++decodes;
-        QImage more = file.decode(need.boundedTo(d.natural));
-        return covers(more.size(), d.decoded.size()) ? more : QImage();
+        const QImage more = file.decode(need.boundedTo(d.natural));
+        return covers(more.size(), d.decoded.size()) ? scaledTo(more, need) : QImage();
     } catch (const std::exception&) {
         return {}; // the file vanished or changed: scaling what is decoded has to do
     }
@@ -85,6 +133,9 @@ QImage decodeMore(const Picture::Data& d, QSize need)
 QImage renderMore(const Picture::Data& d, QSize target)
 {
     if (qint64(target.width()) * target.height() > maxPicturePixels)
+        return {};
+    const auto reservation = d.budget.reserve(metafileRenderCost(target), MemoryBudget::For::Show);
+    if (!reservation)
         return {};
     try {
         ++decodes;
@@ -97,10 +148,14 @@ QImage renderMore(const Picture::Data& d, QSize target)
     }
 }
 
-Picture::Data loadMetafile(const QString& path, QSize drawBound)
+Picture::Data loadMetafile(const QString& path, QSize drawBound, const LoadTerms& terms)
 {
+    const QSize asked
+        = (drawBound.isEmpty() ? QSize(largestMetafileSide, largestMetafileSide) : drawBound)
+              .boundedTo(QSize(largestMetafileSide, largestMetafileSide));
+    const auto reservation = reserveFor(terms, metafileRenderCost(asked), path);
     ++decodes;
-    RenderedMetafile rendered = renderMetafile(path, drawBound, MetafileFit::Inside);
+    RenderedMetafile rendered = renderMetafile(path, asked, MetafileFit::Inside);
     const QSize natural = rendered.natural;
     if (natural.isEmpty())
         throw Error(QStringLiteral("%1: the metafile has no size").arg(path));
@@ -115,21 +170,35 @@ Picture::Data loadMetafile(const QString& path, QSize drawBound)
     d.natural = natural;
     d.path = path;
     d.metafile = true;
-    d.decoded = std::move(rendered.pixels);
+    d.decoded = terms.coveringOnly ? coveringImage(rendered.pixels, drawBound)
+                                   : std::move(rendered.pixels);
+    d.budget = terms.budget;
     return d;
 }
 
-Picture::Data loadRaster(const QString& path, QSize drawBound)
+Picture::Data loadRaster(const QString& path, QSize drawBound, const LoadTerms& terms)
 {
     RasterFile file(path);
     Picture::Data d;
     d.path = path;
     d.raster = file.info();
+    d.budget = terms.budget;
+    const QSize need = fittedSize(file.info().upright(), drawBound);
+    const qint64 cost = decodeCost(file.info(), decodeSizeFor(file.info(), need));
+    // A decode over the bound of one picture fails in decode() with its own message.
+    std::optional<MemoryBudget::Reservation> reservation;
+    if (cost <= maxDecodeBytes)
+        reservation = reserveFor(terms,
+            std::min(
+                cost + (terms.coveringOnly ? pixelBytes(drawBound) : 0), terms.budget.capacity()),
+            path);
     ++decodes;
-    d.decoded = file.decode(fittedSize(file.info().upright(), drawBound));
+    d.decoded = file.decode(need);
     // Only a JPEG's header is trusted for the size; other formats are decoded whole, and
     // what the decoder made is the picture (an icon's embedded PNG has its own size).
     d.natural = file.info().scalable ? file.info().upright() : d.decoded.size();
+    if (terms.coveringOnly)
+        d.decoded = coveringImage(d.decoded, drawBound);
     return d;
 }
 
@@ -152,7 +221,7 @@ Picture Picture::fromImage(const QImage& image)
     return picture;
 }
 
-Picture Picture::load(const QString& path, QSize drawBound)
+Picture Picture::load(const QString& path, QSize drawBound, const LoadTerms& terms)
 {
     QByteArray head;
     {
@@ -162,8 +231,8 @@ Picture Picture::load(const QString& path, QSize drawBound)
     }
     Picture picture;
     picture.d_ = std::make_shared<const Data>(metafileKind(head) != MetafileKind::None
-            ? loadMetafile(path, drawBound)
-            : loadRaster(path, drawBound));
+            ? loadMetafile(path, drawBound, terms)
+            : loadRaster(path, drawBound, terms));
     return picture;
 }
 
@@ -177,31 +246,30 @@ QImage Picture::render(QSize target) const
     if (!d_ || target.isEmpty())
         return {};
     const Data& d = *d_;
-    if (covers(d.decoded.size(), target))
-        return scaledTo(d.decoded, target);
-    if (d.metafile) {
-        if (QImage more = renderMore(d, target); !more.isNull())
-            return drawable(std::move(more));
-    } else if (d.raster && d.decoded.size() != d.natural) {
-        if (const QImage more = decodeMore(d, target); !more.isNull())
-            return scaledTo(more, target);
+    if (!covers(d.decoded.size(), target)) {
+        if (d.metafile) {
+            if (QImage more = renderMore(d, target); !more.isNull())
+                return drawable(std::move(more));
+        } else if (d.raster && d.decoded.size() != d.natural) {
+            if (QImage more = decodeMore(d, target); !more.isNull())
+                return more;
+        }
     }
+    // The scaled copy is memory in flight too; one that never fits is made all the same (a
+    // target over the capacity is over the picture size bound).
+    const auto reservation = d.budget.reserve(pixelBytes(target), MemoryBudget::For::Show);
     return scaledTo(d.decoded, target);
 }
 
 Picture Picture::coveringOnly(QSize bound) const
 {
-    if (!d_ || bound.isEmpty() || d_->decoded.isNull())
+    if (!d_)
         return *this;
-    const QSize have = d_->decoded.size();
-    const double scale
-        = std::max(double(bound.width()) / have.width(), double(bound.height()) / have.height());
-    if (scale >= 1.0)
+    QImage cover = coveringImage(d_->decoded, bound);
+    if (cover.size() == d_->decoded.size())
         return *this;
-    const QSize cover(std::max(1, int(std::ceil(have.width() * scale - 1e-6))),
-        std::max(1, int(std::ceil(have.height() * scale - 1e-6))));
     Data d = *d_;
-    d.decoded = scaledTo(d_->decoded, cover);
+    d.decoded = std::move(cover);
     Picture smaller;
     smaller.d_ = std::make_shared<const Data>(std::move(d));
     return smaller;

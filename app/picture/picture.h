@@ -1,11 +1,25 @@
 #pragma once
 
+#include "app/picture/memory_budget.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <memory>
 
 namespace forms {
+
+// How a load shares the program's memory.
+struct LoadTerms
+{
+    // The budget the decode reserves its cost from, and later decodes of the same picture
+    // (render) too; a budget of its own unless the program's is given.
+    MemoryBudget budget;
+    MemoryBudget::For purpose = MemoryBudget::For::Show;
+    // Keeps only as many decoded pixels as drawing within the bound needs (see coveringOnly),
+    // shrunk while the decode's memory is still reserved.
+    bool coveringOnly = false;
+};
 
 // A loaded picture: the value an image control holds. It never changes once loaded, so
 // copies share it freely (a picture may sit in two controls at once) and any thread may
@@ -25,8 +39,10 @@ public:
 
     // Loads a BMP, DIB, RLE, GIF, JPEG, ICO, CUR, WMF or EMF file, the format told by the
     // content. `drawBound` is the largest size the picture will be drawn at right away
-    // (empty: the natural size). Throws forms::Error for anything it cannot load.
-    static Picture load(const QString& path, QSize drawBound = {});
+    // (empty: the natural size). Waits until the decode's cost fits in the terms' budget.
+    // Throws forms::Error for anything it cannot load, and for a picture whose cost the budget
+    // never admits.
+    static Picture load(const QString& path, QSize drawBound = {}, const LoadTerms& terms = {});
 
     bool isNull() const { return !d_; }
     // Natural size in pixels (the upright size for a rotated JPEG).
