@@ -8,6 +8,7 @@
 #include <QFile>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -104,7 +105,24 @@ QImage coveringImage(const QImage& have, QSize bound)
         return have;
     const QSize cover(std::max(1, int(std::ceil(have.width() * scale - 1e-6))),
         std::max(1, int(std::ceil(have.height() * scale - 1e-6))));
-    return scaledTo(have, cover);
+    if (have.depth() >= 32)
+        return scaledTo(have, cover);
+    // A narrow picture (palette indices, grey) is made 32-bit a band of rows at a time and
+    // shrunk across in each band, so that its whole 32-bit copy (four times its size) is never
+    // made; shrinking across mixes no rows, so the bands leave no seams.
+    constexpr int bandRows = 256;
+    QImage across;
+    for (int top = 0; top < have.height(); top += bandRows) {
+        const int rows = std::min(bandRows, have.height() - top);
+        const QImage band
+            = scaledTo(have.copy(0, top, have.width(), rows), QSize(cover.width(), rows));
+        if (across.isNull())
+            across = QImage(cover.width(), have.height(), band.format());
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(across.scanLine(top + row), band.constScanLine(row),
+                std::size_t(band.bytesPerLine()));
+    }
+    return scaledTo(across, cover);
 }
 
 // More pixels of a raster picture than were decoded at load, scaled to `need`, when the file
