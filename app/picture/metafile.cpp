@@ -133,7 +133,7 @@ QString metafileHelper()
 
 qint64 metafileRenderCost(QSize size)
 {
-    const qint64 pixels = size.isEmpty() ? maxPicturePixels : qint64(size.width()) * size.height();
+    const qint64 pixels = qint64(size.width()) * size.height();
     // The helper's address space: parsing, then its own copy of the pixels; ours beside it.
     return qint64(metafile_helper::parseBudget) + 2 * 4 * pixels;
 }

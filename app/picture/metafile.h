@@ -26,8 +26,8 @@ struct RenderedMetafile
 
 inline constexpr std::chrono::milliseconds metafileTimeout { 10'000 };
 
-// The memory that rendering at `size` (empty: the natural size, whatever it is) may take: the
-// helper's memory cap and the pixels it hands back.
+// The memory that rendering at most `size` may take: the helper's memory cap and the pixels it
+// hands back.
 qint64 metafileRenderCost(QSize size);
 
 // Runs the helper once on `path`: it reads the natural size (pixels at 96 dpi) and renders the

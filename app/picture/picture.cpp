@@ -279,20 +279,6 @@ QImage Picture::render(QSize target) const
     return scaledTo(d.decoded, target);
 }
 
-Picture Picture::coveringOnly(QSize bound) const
-{
-    if (!d_)
-        return *this;
-    QImage cover = coveringImage(d_->decoded, bound);
-    if (cover.size() == d_->decoded.size())
-        return *this;
-    Data d = *d_;
-    d.decoded = std::move(cover);
-    Picture smaller;
-    smaller.d_ = std::make_shared<const Data>(std::move(d));
-    return smaller;
-}
-
 qint64 Picture::memoryBytes() const
 {
     return d_ ? d_->decoded.sizeInBytes() : 0;

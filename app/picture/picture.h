@@ -16,8 +16,9 @@ struct LoadTerms
     // (render) too; a budget of its own unless the program's is given.
     MemoryBudget budget;
     MemoryBudget::For purpose = MemoryBudget::For::Show;
-    // Keeps only as many decoded pixels as drawing within the bound needs (see coveringOnly),
-    // shrunk while the decode's memory is still reserved.
+    // Keeps only as many decoded pixels as any drawing within the bound needs: shrunk with its
+    // proportions until it just covers the bound, never enlarged, while the decode's memory
+    // is still reserved. A larger drawing later decodes more from the file, as usual.
     bool coveringOnly = false;
 };
 
@@ -53,17 +54,13 @@ public:
     // The picture drawn at `target`, in a 32-bit format ready for drawing: what was decoded at
     // load, scaled, when that covers the target; otherwise more is decoded from the file if it
     // still holds the same picture, falling back to scaling what was decoded. Never throws,
-    // never changes the picture, and is safe on any thread; it may read the file, so call it
-    // before a paint, never in one.
+    // never changes the picture, and is safe on any thread; it may read the file and wait for
+    // room in the memory budget it was loaded with, so call it before a paint, never in one.
     QImage render(QSize target) const;
     // The picture at its natural size (the clipboard, actual size).
     QImage full() const { return render(size()); }
     // The memory its decoded pixels take.
     qint64 memoryBytes() const;
-    // The same picture holding only as many decoded pixels as any drawing within `bound`
-    // needs: shrunk with its proportions until it just covers the bound, never enlarged. A
-    // larger drawing later decodes more from the file, as usual.
-    Picture coveringOnly(QSize bound) const;
 
     struct Data;
 
