@@ -30,7 +30,8 @@ QStringList rasterTypes(const QMimeData& data)
 
 QImage clipboardPicture(const QMimeData& data, const MemoryBudget& budget)
 {
-    for (const QString& type : rasterTypes(data)) {
+    const QStringList types = rasterTypes(data);
+    for (const QString& type : types) {
         QByteArray bytes = data.data(type);
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer);
@@ -59,7 +60,7 @@ QImage clipboardPicture(const QMimeData& data, const MemoryBudget& budget)
             return image;
     }
     // Not encoded: a picture this program put there (or Qt holds for it) is in memory already.
-    if (data.hasImage() && rasterTypes(data).isEmpty())
+    if (data.hasImage() && types.isEmpty())
         return qvariant_cast<QImage>(data.imageData());
     return {};
 }
