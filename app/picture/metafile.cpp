@@ -135,7 +135,7 @@ qint64 metafileRenderCost(QSize size)
 {
     const qint64 pixels = qint64(size.width()) * size.height();
     // The helper's address space: parsing, then its own copy of the pixels; ours beside it.
-    return qint64(metafile_helper::parseBudget) + 2 * 4 * pixels;
+    return qint64(metafile_helper::parseBudget) + pixels * 4 * 2;
 }
 
 RenderedMetafile renderMetafile(

@@ -55,12 +55,13 @@ private Q_SLOTS:
     void reservationsGiveBackTheirBytes()
     {
         const MemoryBudget budget(1000);
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is under test
         const MemoryBudget same = budget;
         {
             auto a = same.tryReserve(400, For::Show);
             QCOMPARE(budget.reserved(), 400);
+            // The moved-from one, ending with this block, gives back nothing.
             MemoryBudget::Reservation moved = *std::move(a);
-            a.reset(); // the moved-from one holds nothing
             QCOMPARE(budget.reserved(), 400);
             QCOMPARE(moved.bytes(), 400);
             moved = *budget.tryReserve(100, For::Show); // gives back the 400
@@ -106,6 +107,7 @@ private Q_SLOTS:
             inFlight -= bytes;
         };
         std::vector<std::thread> threads;
+        threads.reserve(24);
         for (int i = 0; i < 24; ++i)
             threads.emplace_back(work, i % 4 == 0 ? 700 : 120, i % 4 == 0 ? For::Show : For::Ahead);
         for (std::thread& t : threads)
