@@ -38,7 +38,8 @@ QString setting(const char* name)
 
 Form1::Form1(bool pathGiven)
     : pathGiven_(pathGiven)
-    , preparer_(std::make_unique<forms::PicturePreparer>())
+    , preparer_(std::make_unique<forms::PicturePreparer>(
+          64LL << 20, forms::PicturePreparer::defaultWorkers(), forms::services().memory()))
 {
     // A working folder that is gone or cannot be listed (the program was started in a folder
     // removed since): the browser starts at the home folder.

@@ -1,4 +1,5 @@
-// `lumora-bench browse FOLDER [PRESSES]`: the real main window shows the folder's first entry,
+// `lumora-bench browse FOLDER [PRESSES] [--actual]`: the real main window (in "Actual Size" with
+// --actual, else as it starts) shows the folder's first entry,
 // then a person holds the Down arrow: presses 40 ms apart, sent from another thread so that
 // they queue up while the window is busy, as a keyboard's do. Prints the pictures drawn, the
 // time from the last press to the last entry drawn, the median time of a click on a prepared
@@ -59,16 +60,20 @@ double median(std::vector<double> values)
 
 int benchBrowse(const QStringList& args)
 {
-    if (args.isEmpty()) {
-        QTextStream(stderr) << "usage: lumora-bench browse FOLDER [PRESSES]\n";
+    QStringList rest = args;
+    const bool actualSize = rest.removeAll("--actual") > 0;
+    if (rest.isEmpty()) {
+        QTextStream(stderr) << "usage: lumora-bench browse FOLDER [PRESSES] [--actual]\n";
         return 2;
     }
     useBenchServices({ 1920, 1080 });
-    QDir::setCurrent(args[0]);
+    QDir::setCurrent(rest[0]);
     Form1 window;
     window.show();
+    if (actualSize)
+        window.Act1_Click();
     forms::FileListBox* list = window.File1;
-    const int presses = args.size() > 1 ? args[1].toInt() : list->count() - 1;
+    const int presses = rest.size() > 1 ? rest[1].toInt() : list->count() - 1;
     if (presses < 1 || presses >= list->count()) {
         QTextStream(stderr) << "the folder needs more than " << presses << " files\n";
         return 2;
@@ -78,7 +83,7 @@ int benchBrowse(const QStringList& args)
     clock.start();
     QSet<QString> drawn;
     qint64 lastDrawnAt = -1;
-    const QString lastPath = QDir(args[0]).absoluteFilePath(list->entry(presses));
+    const QString lastPath = QDir(rest[0]).absoluteFilePath(list->entry(presses));
     const PaintWatch watch(window.Image1, [&] {
         const QString shown = window.Label3->text();
         if (shown.isEmpty() || drawn.contains(shown))
@@ -124,7 +129,7 @@ int benchBrowse(const QStringList& args)
     keyboard.join();
 
     QTextStream out(stdout);
-    out << "folder\t" << args[0] << "\npresses\t" << presses << "\npictures drawn\t" << drawn.size()
+    out << "folder\t" << rest[0] << "\npresses\t" << presses << "\npictures drawn\t" << drawn.size()
         << "\nlast press to last entry drawn ms\t" << (lastDrawnAt - lastPressAt)
         << "\nclicks run\t" << clickTimes.size() << "\nmedian click ms\t" << median(clickTimes)
         << "\npeak memory MB\t" << peakMemoryMb() << "\n";

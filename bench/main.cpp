@@ -13,6 +13,7 @@ int benchStart(const QStringList& args);
 int benchMakeEmf(const QStringList& args);
 int benchMakeWmf(const QStringList& args);
 int benchSlideshow(const QStringList& args);
+int benchMakeClaims(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -42,10 +43,13 @@ int main(int argc, char** argv)
         return benchMakeEmf(args);
     if (command == "make-wmf")
         return benchMakeWmf(args);
+    if (command == "make-claims")
+        return benchMakeClaims(args);
     QTextStream(stderr)
         << "usage: lumora-bench refresh DIR | load [--full] FILE... | show FILE... | "
            "browse DIR [PRESSES] | start DIR | slideshow DIR [--window] [--interval MS] | "
            "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg [SEED] | "
-           "make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE\n";
+           "make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE | "
+           "make-claims DIR rle8|progressive [COUNT]\n";
     return 2;
 }

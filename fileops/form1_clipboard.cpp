@@ -52,9 +52,10 @@ void Form1::view2_Click()
                 "No Image is found in ClipBoard", forms::MsgIcon::Question, "Lumora Viewer");
             return;
         }
+        // Read before anything changes: a picture over the bound is refused with nothing lost.
+        const QImage pasted = clipboard.bitmap();
         Dir1_Change();
         setWindowTitle("Lumora Viewer 99  - Untitled");
-        const QImage pasted = clipboard.bitmap();
         if (pasted.isNull()) // taken off the clipboard meanwhile, or unreadable
             throw forms::Error("Invalid Clipboard Format");
         Image1->setPicture(forms::Picture::fromImage(pasted));
@@ -69,6 +70,8 @@ void Form1::view2_Click()
             Form_Resize2();
         else
             Form_Resize();
+    } catch (const forms::ClipboardPictureTooLarge& e) {
+        forms::MsgBox(e.message(), forms::MsgIcon::Critical, "Lumora Viewer");
     } catch (const forms::Error&) {
         forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, "Lumora Viewer");
     }

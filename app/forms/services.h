@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/picture/memory_budget.h"
+
 #include <memory>
 #include <utility>
 
@@ -35,6 +37,8 @@ public:
     LauncherService& launcher() { return *launcher_; }
     TrayService& tray() { return *tray_; }
     WallpaperService& wallpaper() { return *wallpaper_; }
+    // The one budget of the program's decodes in flight (a handle: copies share it).
+    const MemoryBudget& memory() const { return memory_; }
 
     // For the rest of the run (a benchmark's own services).
     void setMessages(std::unique_ptr<MessageService> s);
@@ -66,6 +70,7 @@ private:
     std::unique_ptr<LauncherService> launcher_;
     std::unique_ptr<TrayService> tray_;
     std::unique_ptr<WallpaperService> wallpaper_;
+    MemoryBudget memory_;
 };
 
 ServiceRegistry& services();

@@ -3,6 +3,7 @@
 // the properties compositors and terminals read. The connection that made it closes with its
 // resources kept, so the wallpaper stays after the program ends.
 #include "app/forms/error.h"
+#include "app/forms/services.h"
 #include "app/forms/wallpaper_setter.h"
 #include "app/picture/picture.h"
 
@@ -125,7 +126,8 @@ bool setRootWallpaper(const QString& path, WallpaperLayout layout)
     QImage picture;
     try {
         const bool stretched = layout == WallpaperLayout::Stretch;
-        const Picture loaded = Picture::load(path, stretched ? screenSize : QSize());
+        const Picture loaded
+            = Picture::load(path, stretched ? screenSize : QSize(), { services().memory() });
         picture = stretched ? loaded.render(screenSize) : loaded.full();
     } catch (const Error&) {
         return false;

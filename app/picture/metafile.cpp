@@ -2,6 +2,7 @@
 
 #include "app/forms/error.h"
 #include "app/forms/regular_file.h"
+#include "app/picture/metafile_helper/limits.h"
 #include "app/picture/picture.h"
 
 #include <QDeadlineTimer>
@@ -129,6 +130,13 @@ QString metafileHelper()
             return file.absoluteFilePath();
     }
     throw Error(QStringLiteral("The metafile converter %1 is missing").arg(helperName));
+}
+
+qint64 metafileRenderCost(QSize size)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    // The helper's address space: parsing, then its own copy of the pixels; ours beside it.
+    return qint64(metafile_helper::parseBudget) + pixels * 4 * 2;
 }
 
 RenderedMetafile renderMetafile(

@@ -26,6 +26,10 @@ struct RenderedMetafile
 
 inline constexpr std::chrono::milliseconds metafileTimeout { 10'000 };
 
+// The memory that rendering at most `size` may take: the helper's memory cap and the pixels it
+// hands back.
+qint64 metafileRenderCost(QSize size);
+
 // Runs the helper once on `path`: it reads the natural size (pixels at 96 dpi) and renders the
 // picture at `size` (Exact; empty: the natural size) or at the natural size shrunk into `size`
 // with its proportions, each side rounded up, never enlarged (Inside; empty: natural size).

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -22,6 +23,7 @@ struct Picture::Data
     bool metafile = false;
     QImage decoded; // what was decoded (or rendered) at load
     std::optional<FileStamp> stamp; // the file's stamp when it was decoded
+    MemoryBudget budget; // where decoding more of it reserves its memory
 };
 
 namespace {
@@ -66,17 +68,81 @@ QImage scaledTo(const QImage& image, QSize target)
     return drawable(image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-// More pixels of a raster picture than were decoded at load, when the file still holds the
-// same picture; a null image when it does not, or decoding fails.
+// The most pixels a metafile is rendered with at load, each side: the helper's cap and the two
+// copies of the pixels then stay within the budget's capacity. Larger ones are shown shrunk.
+constexpr int largestMetafileSide = 8192;
+
+// What holding `size` in 32-bit pixels takes.
+qint64 pixelBytes(QSize size)
+{
+    return qint64(size.width()) * size.height() * 4;
+}
+
+MemoryBudget::Reservation reserveFor(const LoadTerms& terms, qint64 cost, const QString& path)
+{
+    std::optional<MemoryBudget::Reservation> reservation
+        = terms.budget.reserve(cost, terms.purpose);
+    if (reservation)
+        return *std::move(reservation);
+    if (terms.purpose == MemoryBudget::For::Ahead)
+        throw Error(QStringLiteral("%1: decoding it would take %2 MB, too much to prepare ahead")
+                        .arg(path)
+                        .arg(cost >> 20));
+    throw Error(QStringLiteral("%1: decoding it would take %2 MB, more than the %3 MB the "
+                               "viewer decodes at once")
+                    .arg(path)
+                    .arg(cost >> 20)
+                    .arg(terms.budget.capacity() >> 20));
+}
+
+// The smallest shrink of `have` with its proportions that still covers `bound`; `have` itself
+// when it covers no more than that.
+QImage coveringImage(const QImage& have, QSize bound)
+{
+    if (bound.isEmpty() || have.isNull())
+        return have;
+    const double scale
+        = std::max(double(bound.width()) / have.width(), double(bound.height()) / have.height());
+    if (scale >= 1.0)
+        return have;
+    const QSize cover(std::max(1, int(std::ceil(have.width() * scale - 1e-6))),
+        std::max(1, int(std::ceil(have.height() * scale - 1e-6))));
+    if (have.depth() >= 32)
+        return scaledTo(have, cover);
+    // A narrow picture (palette indices, grey) is made 32-bit a band of rows at a time and
+    // shrunk across in each band, so that its whole 32-bit copy (four times its size) is never
+    // made; shrinking across mixes no rows, so the bands leave no seams.
+    constexpr int bandRows = 256;
+    QImage across;
+    for (int top = 0; top < have.height(); top += bandRows) {
+        const int rows = std::min(bandRows, have.height() - top);
+        const QImage band
+            = scaledTo(have.copy(0, top, have.width(), rows), QSize(cover.width(), rows));
+        if (across.isNull())
+            across = QImage(cover.width(), have.height(), band.format());
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(across.scanLine(top + row), band.constScanLine(row),
+                std::size_t(band.bytesPerLine()));
+    }
+    return scaledTo(across, cover);
+}
+
+// More pixels of a raster picture than were decoded at load, scaled to `need`, when the file
+// still holds the same picture; a null image when it does not, or decoding fails.
 QImage decodeMore(const Picture::Data& d, QSize need)
 {
     try {
         RasterFile file(d.path);
         if (!(file.info() == *d.raster))
             return {};
+        const QSize size = decodeSizeFor(file.info(), need.boundedTo(d.natural));
+        const auto reservation = d.budget.reserve(
+            decodeCost(file.info(), size) + pixelBytes(need), MemoryBudget::For::Show);
+        if (!reservation)
+            return {};
         ++decodes;
-        QImage more = file.decode(need.boundedTo(d.natural));
-        return covers(more.size(), d.decoded.size()) ? more : QImage();
+        const QImage more = file.decode(need.boundedTo(d.natural));
+        return covers(more.size(), d.decoded.size()) ? scaledTo(more, need) : QImage();
     } catch (const std::exception&) {
         return {}; // the file vanished or changed: scaling what is decoded has to do
     }
@@ -87,6 +153,9 @@ QImage decodeMore(const Picture::Data& d, QSize need)
 QImage renderMore(const Picture::Data& d, QSize target)
 {
     if (qint64(target.width()) * target.height() > maxPicturePixels)
+        return {};
+    const auto reservation = d.budget.reserve(metafileRenderCost(target), MemoryBudget::For::Show);
+    if (!reservation)
         return {};
     try {
         ++decodes;
@@ -99,10 +168,14 @@ QImage renderMore(const Picture::Data& d, QSize target)
     }
 }
 
-Picture::Data loadMetafile(const QString& path, QSize drawBound)
+Picture::Data loadMetafile(const QString& path, QSize drawBound, const LoadTerms& terms)
 {
+    const QSize asked
+        = (drawBound.isEmpty() ? QSize(largestMetafileSide, largestMetafileSide) : drawBound)
+              .boundedTo(QSize(largestMetafileSide, largestMetafileSide));
+    const auto reservation = reserveFor(terms, metafileRenderCost(asked), path);
     ++decodes;
-    RenderedMetafile rendered = renderMetafile(path, drawBound, MetafileFit::Inside);
+    RenderedMetafile rendered = renderMetafile(path, asked, MetafileFit::Inside);
     const QSize natural = rendered.natural;
     if (natural.isEmpty())
         throw Error(QStringLiteral("%1: the metafile has no size").arg(path));
@@ -117,21 +190,35 @@ Picture::Data loadMetafile(const QString& path, QSize drawBound)
     d.natural = natural;
     d.path = path;
     d.metafile = true;
-    d.decoded = std::move(rendered.pixels);
+    d.decoded = terms.coveringOnly ? coveringImage(rendered.pixels, drawBound)
+                                   : std::move(rendered.pixels);
+    d.budget = terms.budget;
     return d;
 }
 
-Picture::Data loadRaster(const QString& path, QSize drawBound)
+Picture::Data loadRaster(const QString& path, QSize drawBound, const LoadTerms& terms)
 {
     RasterFile file(path);
     Picture::Data d;
     d.path = path;
     d.raster = file.info();
+    d.budget = terms.budget;
+    const QSize need = fittedSize(file.info().upright(), drawBound);
+    const qint64 cost = decodeCost(file.info(), decodeSizeFor(file.info(), need));
+    // A decode over the bound of one picture fails in decode() with its own message.
+    std::optional<MemoryBudget::Reservation> reservation;
+    if (cost <= maxDecodeBytes)
+        reservation = reserveFor(terms,
+            std::min(
+                cost + (terms.coveringOnly ? pixelBytes(drawBound) : 0), terms.budget.capacity()),
+            path);
     ++decodes;
-    d.decoded = file.decode(fittedSize(file.info().upright(), drawBound));
+    d.decoded = file.decode(need);
     // Only a JPEG's header is trusted for the size; other formats are decoded whole, and
     // what the decoder made is the picture (an icon's embedded PNG has its own size).
     d.natural = file.info().scalable ? file.info().upright() : d.decoded.size();
+    if (terms.coveringOnly)
+        d.decoded = coveringImage(d.decoded, drawBound);
     return d;
 }
 
@@ -154,7 +241,7 @@ Picture Picture::fromImage(const QImage& image)
     return picture;
 }
 
-Picture Picture::load(const QString& path, QSize drawBound)
+Picture Picture::load(const QString& path, QSize drawBound, const LoadTerms& terms)
 {
     // Taken before anything is read: a file changed while it is decoded is told apart too.
     const auto stamp = FileStamp::of(path);
@@ -165,8 +252,8 @@ Picture Picture::load(const QString& path, QSize drawBound)
         head = file.read(64);
     }
     Picture picture;
-    Data d = metafileKind(head) != MetafileKind::None ? loadMetafile(path, drawBound)
-                                                      : loadRaster(path, drawBound);
+    Data d = metafileKind(head) != MetafileKind::None ? loadMetafile(path, drawBound, terms)
+                                                      : loadRaster(path, drawBound, terms);
     d.stamp = stamp;
     picture.d_ = std::make_shared<const Data>(std::move(d));
     return picture;
@@ -182,15 +269,18 @@ QImage Picture::render(QSize target) const
     if (!d_ || target.isEmpty())
         return {};
     const Data& d = *d_;
-    if (covers(d.decoded.size(), target))
-        return scaledTo(d.decoded, target);
-    if (d.metafile) {
-        if (QImage more = renderMore(d, target); !more.isNull())
-            return drawable(std::move(more));
-    } else if (d.raster && d.decoded.size() != d.natural) {
-        if (const QImage more = decodeMore(d, target); !more.isNull())
-            return scaledTo(more, target);
+    if (!covers(d.decoded.size(), target)) {
+        if (d.metafile) {
+            if (QImage more = renderMore(d, target); !more.isNull())
+                return drawable(std::move(more));
+        } else if (d.raster && d.decoded.size() != d.natural) {
+            if (QImage more = decodeMore(d, target); !more.isNull())
+                return more;
+        }
     }
+    // The scaled copy is memory in flight too; one that never fits is made all the same (a
+    // target over the capacity is over the picture size bound).
+    const auto reservation = d.budget.reserve(pixelBytes(target), MemoryBudget::For::Show);
     return scaledTo(d.decoded, target);
 }
 
@@ -212,24 +302,6 @@ std::optional<QImage> Picture::fullFromSameFile() const
     if (more.size() != d.natural)
         return QImage(); // never what was decoded, enlarged
     return drawable(std::move(more));
-}
-
-Picture Picture::coveringOnly(QSize bound) const
-{
-    if (!d_ || bound.isEmpty() || d_->decoded.isNull())
-        return *this;
-    const QSize have = d_->decoded.size();
-    const double scale
-        = std::max(double(bound.width()) / have.width(), double(bound.height()) / have.height());
-    if (scale >= 1.0)
-        return *this;
-    const QSize cover(std::max(1, int(std::ceil(have.width() * scale - 1e-6))),
-        std::max(1, int(std::ceil(have.height() * scale - 1e-6))));
-    Data d = *d_;
-    d.decoded = scaledTo(d_->decoded, cover);
-    Picture smaller;
-    smaller.d_ = std::make_shared<const Data>(std::move(d));
-    return smaller;
 }
 
 qint64 Picture::memoryBytes() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/picture/memory_budget.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -7,6 +9,19 @@
 #include <optional>
 
 namespace forms {
+
+// How a load shares the program's memory.
+struct LoadTerms
+{
+    // The budget the decode reserves its cost from, and later decodes of the same picture
+    // (render) too; a budget of its own unless the program's is given.
+    MemoryBudget budget;
+    MemoryBudget::For purpose = MemoryBudget::For::Show;
+    // Keeps only as many decoded pixels as any drawing within the bound needs: shrunk with its
+    // proportions until it just covers the bound, never enlarged, while the decode's memory
+    // is still reserved. A larger drawing later decodes more from the file, as usual.
+    bool coveringOnly = false;
+};
 
 // A loaded picture: the value an image control holds. It never changes once loaded, so
 // copies share it freely (a picture may sit in two controls at once) and any thread may
@@ -26,8 +41,10 @@ public:
 
     // Loads a BMP, DIB, RLE, GIF, JPEG, ICO, CUR, WMF or EMF file, the format told by the
     // content. `drawBound` is the largest size the picture will be drawn at right away
-    // (empty: the natural size). Throws forms::Error for anything it cannot load.
-    static Picture load(const QString& path, QSize drawBound = {});
+    // (empty: the natural size). Waits until the decode's cost fits in the terms' budget.
+    // Throws forms::Error for anything it cannot load, and for a picture whose cost the budget
+    // never admits.
+    static Picture load(const QString& path, QSize drawBound = {}, const LoadTerms& terms = {});
 
     bool isNull() const { return !d_; }
     // Natural size in pixels (the upright size for a rotated JPEG).
@@ -38,8 +55,8 @@ public:
     // The picture drawn at `target`, in a 32-bit format ready for drawing: what was decoded at
     // load, scaled, when that covers the target; otherwise more is decoded from the file if it
     // still holds the same picture, falling back to scaling what was decoded. Never throws,
-    // never changes the picture, and is safe on any thread; it may read the file, so call it
-    // before a paint, never in one.
+    // never changes the picture, and is safe on any thread; it may read the file and wait for
+    // room in the memory budget it was loaded with, so call it before a paint, never in one.
     QImage render(QSize target) const;
     // The picture at its natural size (actual size).
     QImage full() const { return render(size()); }
@@ -50,10 +67,6 @@ public:
     std::optional<QImage> fullFromSameFile() const;
     // The memory its decoded pixels take.
     qint64 memoryBytes() const;
-    // The same picture holding only as many decoded pixels as any drawing within `bound`
-    // needs: shrunk with its proportions until it just covers the bound, never enlarged. A
-    // larger drawing later decodes more from the file, as usual.
-    Picture coveringOnly(QSize bound) const;
 
     struct Data;
 

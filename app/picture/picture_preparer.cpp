@@ -19,8 +19,9 @@ int PicturePreparer::defaultWorkers()
     return std::clamp(QThread::idealThreadCount() - 1, 2, 6);
 }
 
-PicturePreparer::PicturePreparer(qint64 budgetBytes, int workers)
+PicturePreparer::PicturePreparer(qint64 budgetBytes, int workers, MemoryBudget memory)
     : budget_(budgetBytes)
+    , memory_(std::move(memory))
 {
     pool_.setMaxThreadCount(std::max(1, workers));
 }
@@ -48,10 +49,11 @@ void PicturePreparer::prepare(const QString& path, QSize drawBound)
         entries_.erase(found);
     }
     auto begun = std::make_shared<std::atomic_bool>(false);
-    auto result = QtConcurrent::run(&pool_, [path, drawBound, begun] {
+    const LoadTerms ahead { memory_, MemoryBudget::For::Ahead, true };
+    auto result = QtConcurrent::run(&pool_, [path, drawBound, begun, ahead] {
         begun->store(true);
         try {
-            return decode(path, drawBound);
+            return decode(path, drawBound, ahead);
         } catch (const Error&) {
             return Result {}; // not kept: the click loads the file itself and reports it
         }
@@ -59,7 +61,8 @@ void PicturePreparer::prepare(const QString& path, QSize drawBound)
     entries_.push_front({ path, drawBound, std::move(result), std::move(begun) });
 }
 
-PicturePreparer::Result PicturePreparer::decode(const QString& path, QSize bound)
+PicturePreparer::Result PicturePreparer::decode(
+    const QString& path, QSize bound, const LoadTerms& terms)
 {
     // The stamp before and after the decode: a file that changed meanwhile may have given a
     // mix of both contents, so such a picture is not kept.
@@ -67,7 +70,7 @@ PicturePreparer::Result PicturePreparer::decode(const QString& path, QSize bound
     const auto before = FileStamp::of(path);
     // Decoded at the nearest DCT scale, then kept no larger than drawing within the bound
     // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000.
-    r.picture = Picture::load(path, bound).coveringOnly(bound);
+    r.picture = Picture::load(path, bound, terms);
     if (before && FileStamp::of(path) == before)
         r.stamp = before;
     return r;
@@ -78,7 +81,7 @@ Picture PicturePreparer::load(const QString& path, QSize drawBound)
     if (std::optional<Picture> prepared = take(path, drawBound))
         return *std::move(prepared);
     trim();
-    Result r = decode(path, drawBound);
+    Result r = decode(path, drawBound, { memory_, MemoryBudget::For::Show, true });
     Picture picture = *r.picture;
     if (r.stamp) {
         if (const auto stale = find(path, drawBound); stale != entries_.end())

@@ -25,8 +25,12 @@ class PicturePreparer
 {
 public:
     // By default one worker a core, leaving one to the user-interface thread: at least two,
-    // at most six.
-    explicit PicturePreparer(qint64 budgetBytes = 64LL << 20, int workers = defaultWorkers());
+    // at most six. `budgetBytes` bounds the pictures kept once decoded; `memory` the decodes
+    // in flight, its own and those of every other decode given the same budget. A picture
+    // whose decode costs more than the budget's ahead share is not prepared: its click
+    // decodes it.
+    explicit PicturePreparer(
+        qint64 budgetBytes = 64LL << 20, int workers = defaultWorkers(), MemoryBudget memory = {});
     ~PicturePreparer(); // waits for the workers
     PicturePreparer(const PicturePreparer&) = delete;
     PicturePreparer& operator=(const PicturePreparer&) = delete;
@@ -62,6 +66,8 @@ public:
     void waitForDone();
 
     qint64 bytesHeld() const;
+    // The budget its decodes reserve from.
+    const MemoryBudget& memory() const { return memory_; }
     int workers() const { return pool_.maxThreadCount(); }
     static int defaultWorkers();
 
@@ -81,13 +87,14 @@ private:
         std::shared_ptr<std::atomic_bool> begun;
     };
 
-    static Result decode(const QString& path, QSize bound);
+    static Result decode(const QString& path, QSize bound, const LoadTerms& terms);
     std::list<Entry>::iterator find(const QString& path, QSize bound);
     void trim();
 
     static constexpr std::size_t maxEntries = 32; // failures hold no memory, but count here
 
     qint64 budget_;
+    MemoryBudget memory_;
     QThreadPool pool_;
     std::list<Entry> entries_; // most recently used first
 };

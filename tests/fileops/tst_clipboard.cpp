@@ -1,6 +1,7 @@
 // Clipboard copy and paste in the window: the picture goes out whole, a pasted picture is
 // "Untitled" under the view mode, and anything but image data is refused.
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,10 +9,12 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
+#include <QtEndian>
 
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
+#include "app/forms/services.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -22,6 +25,30 @@ QImage twoColours(QSize size)
     image.fill(Qt::darkGreen);
     image.setPixelColor(0, 0, Qt::magenta);
     return image;
+}
+
+// A bitmap's header that claims `size` in 24 bits a pixel, with no pixels after it.
+QByteArray bitmapHeaderClaiming(QSize size)
+{
+    QByteArray header(54, '\0');
+    header[0] = 'B';
+    header[1] = 'M';
+    qToLittleEndian<qint32>(54, header.data() + 10);
+    qToLittleEndian<qint32>(40, header.data() + 14);
+    qToLittleEndian<qint32>(size.width(), header.data() + 18);
+    qToLittleEndian<qint32>(size.height(), header.data() + 22);
+    qToLittleEndian<quint16>(1, header.data() + 26);
+    qToLittleEndian<quint16>(24, header.data() + 28);
+    return header;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 QSizeF shownSize(const forms::ImageControl* image)
@@ -160,6 +187,52 @@ private Q_SLOTS:
         QCOMPARE(w.Label9->isHidden(), mode == "stretched");
         QCOMPARE(w.HScroll1->isHidden(), !scrolls);
         QCOMPARE(w.Label7->text(), QString());
+    }
+
+    // Image data another program put there is decoded only when its header's size is within
+    // the bound, and only raster formats; a refusal says why and changes nothing.
+    void pasteBoundsEncodedData_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message"); // empty: pasted
+        const QString tooLarge = "The picture on the clipboard is too large to paste: %1 pixels "
+                                 "would take %2 MB, more than the 1024 MB this viewer decodes "
+                                 "at once.";
+        QTest::newRow("PNG") << "image/png" << encoded(twoColours({ 600, 300 }), "PNG")
+                             << QString();
+        QTest::newRow("BMP claiming 16384 x 16384")
+            << "image/bmp" << bitmapHeaderClaiming({ 16384, 16384 })
+            << tooLarge.arg("16384 x 16384").arg(2048);
+        QTest::newRow("SVG: not a bitmap")
+            << "image/svg+xml"
+            << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='60' height='30'/>")
+            << "No Image is found in ClipBoard";
+    }
+    void pasteBoundsEncodedData()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        WindowTest t;
+        const QString path = t.writePicture("photo.bmp", { 30, 20 });
+        Form1& w = t.start();
+        showFile(w, "photo.bmp");
+        auto* data = new QMimeData;
+        data->setData(type, bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        w.view2_Click();
+        if (message.isEmpty()) {
+            QVERIFY(t.messages.isEmpty());
+            QCOMPARE(w.windowTitle(), QString("Lumora Viewer 99  - Untitled"));
+            QCOMPARE(w.Image1->picture().size(), QSize(600, 300));
+            return;
+        }
+        QCOMPARE(t.messages.size(), 1);
+        QCOMPARE(t.messages[0].text, message);
+        QCOMPARE(w.Label3->text(), path);
+        QCOMPARE(w.Image1->picture().size(), QSize(30, 20));
+        QCOMPARE(forms::services().memory().reserved(), 0);
     }
 
     void pasteRefusesAllButImageData_data()

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtEndian>
 
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
@@ -126,6 +127,32 @@ private Q_SLOTS:
         const QImage pasted = w.Image1->picture().full();
         QCOMPARE(pasted.size(), QSize(123, 45));
         QCOMPARE(pasted.pixelColor(122, 44), QColor(Qt::green));
+    }
+
+    // Another program's picture over the bound is refused by its header, never decoded.
+    void pictureOverTheBoundFromXclipIsRefused()
+    {
+        WindowTest t;
+        Form1& w = t.start();
+        QByteArray bitmap(54, '\0'); // a 24-bit bitmap's headers claiming 16384 x 16384
+        bitmap[0] = 'B';
+        bitmap[1] = 'M';
+        qToLittleEndian<qint32>(54, bitmap.data() + 10);
+        qToLittleEndian<qint32>(40, bitmap.data() + 14);
+        qToLittleEndian<qint32>(16384, bitmap.data() + 18);
+        qToLittleEndian<qint32>(16384, bitmap.data() + 22);
+        qToLittleEndian<quint16>(1, bitmap.data() + 26);
+        qToLittleEndian<quint16>(24, bitmap.data() + 28);
+        const XclipOffer offer("image/bmp", bitmap);
+        QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->ownsClipboard()
+                && QGuiApplication::clipboard()->mimeData()->hasImage(),
+            10000);
+        const QString title = w.windowTitle();
+        w.view2_Click();
+        QCOMPARE(t.messages.size(), 1);
+        QVERIFY2(t.messages[0].text.startsWith("The picture on the clipboard is too large"),
+            qPrintable(t.messages[0].text));
+        QCOMPARE(w.windowTitle(), title);
     }
 
     void textFromXclipIsRefused()

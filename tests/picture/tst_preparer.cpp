@@ -110,6 +110,69 @@ private Q_SLOTS:
         QCOMPARE(forms::decodeCount(), decodes);
     }
 
+    // A narrow picture is shrunk a band of rows at a time: the result is the picture shrunk
+    // whole, every band in its place (a smooth picture, so that only a fault shows).
+    void shrinksANarrowPictureWithoutSeams()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("indexed.bmp");
+        QImage indexed(1100, 1300, QImage::Format_Indexed8);
+        QList<QRgb> palette;
+        for (int i = 0; i < 256; ++i)
+            palette << qRgb(i, 255 - i, i / 2);
+        indexed.setColorTable(palette);
+        for (int y = 0; y < indexed.height(); ++y)
+            for (int x = 0; x < indexed.width(); ++x)
+                indexed.setPixel(x, y, uint((x + 2 * y) * 255 / 3700));
+        QVERIFY(indexed.save(path, "BMP"));
+        PicturePreparer preparer;
+        const forms::Picture picture = preparer.load(path, bound);
+        const QSize cover(449, 531); // covers 449 x 385
+        QCOMPARE(picture.memoryBytes(), qint64(cover.width()) * cover.height() * 4);
+        const QImage shrunk = picture.render(cover);
+        const QImage whole = QImage(path)
+                                 .convertToFormat(QImage::Format_RGB32)
+                                 .scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int worst = 0;
+        for (int y = 0; y < cover.height(); ++y)
+            for (int x = 0; x < cover.width(); ++x) {
+                const QRgb a = shrunk.pixel(x, y), b = whole.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)),
+                    std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
+            }
+        QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
+    }
+
+    // Decodes ahead reserve from the budget of decodes in flight: one costing more than the
+    // budget's ahead share is never started (its click decodes it), and each gives its memory
+    // back.
+    void preparesAheadOnlyWithinItsShare_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("ahead");
+        // A budget of 8 MB: the share is 1 MB.
+        QTest::newRow("200 x 200: 160 KB") << QSize(200, 200) << true;
+        QTest::newRow("1000 x 1000: 4 MB") << QSize(1000, 1000) << false;
+    }
+    void preparesAheadOnlyWithinItsShare()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, ahead);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.bmp");
+        writeBitmap(path, size, Qt::red);
+        const forms::MemoryBudget memory(8LL << 20);
+        PicturePreparer preparer(64LL << 20, 2, memory);
+        const QSize small(100, 100);
+        const quint64 before = forms::decodeCount();
+        preparer.prepare(path, small);
+        preparer.waitForDone();
+        QCOMPARE(forms::decodeCount() - before, ahead ? 1U : 0U);
+        QCOMPARE(preparer.take(path, small).has_value(), ahead);
+        QCOMPARE(preparer.load(path, small).size(), size); // shown all the same
+        QCOMPARE(memory.reserved(), 0);
+    }
+
     void failedDecodeIsNotKept()
     {
         QTemporaryDir dir;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+
+namespace forms {
+
+// One budget for the memory that decodes in flight hold at their peak: the picture shown,
+// those prepared ahead, the shows' slides and the metafile helpers. Each decode reserves its
+// counted cost before it allocates and gives it back when it ends, so however many run at
+// once, together they stay within the capacity. Copies of a budget share it; any thread may
+// reserve.
+class MemoryBudget
+{
+    struct State;
+
+public:
+    // What a decode is for: a picture to show now waits for room and goes before pictures
+    // prepared ahead; one prepared ahead is never started when it costs more than the ahead
+    // share.
+    enum class For { Show, Ahead };
+
+    // Memory set aside for one decode, given back when the reservation ends. A value: moved,
+    // never copied.
+    class Reservation
+    {
+    public:
+        Reservation() = default;
+        Reservation(Reservation&& other) noexcept;
+        Reservation& operator=(Reservation&& other) noexcept;
+        Reservation(const Reservation&) = delete;
+        Reservation& operator=(const Reservation&) = delete;
+        ~Reservation();
+
+        qint64 bytes() const { return bytes_; }
+
+    private:
+        friend class MemoryBudget;
+        Reservation(std::shared_ptr<State> state, qint64 bytes);
+        void release();
+
+        std::shared_ptr<State> state_;
+        qint64 bytes_ = 0;
+    };
+
+    // 1 GiB: the most one decode may hold, so the largest picture that loads at all still
+    // loads, alone.
+    static constexpr qint64 defaultCapacity = 1LL << 30;
+
+    MemoryBudget()
+        : MemoryBudget(defaultCapacity)
+    { }
+    explicit MemoryBudget(qint64 capacity);
+
+    qint64 capacity() const;
+    // The most a picture prepared ahead may cost: an eighth of the capacity.
+    qint64 aheadShare() const;
+    qint64 reserved() const;
+
+    // Sets `bytes` aside now if the rules admit them: they fit beside what is reserved, and for
+    // a picture prepared ahead, they are within the ahead share and no picture to show waits.
+    std::optional<Reservation> tryReserve(qint64 bytes, For purpose) const;
+
+    // The same, waiting for reservations to end while the bytes do not fit. Empty, at once,
+    // only for what can never be admitted: more than the capacity, or than the ahead share for
+    // a picture prepared ahead.
+    std::optional<Reservation> reserve(qint64 bytes, For purpose) const;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace forms
