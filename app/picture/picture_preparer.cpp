@@ -50,11 +50,10 @@ void PicturePreparer::prepare(const QString& path, QSize drawBound)
     auto begun = std::make_shared<std::atomic_bool>(false);
     auto result = QtConcurrent::run(&pool_, [path, drawBound, begun] {
         begun->store(true);
-        try {
-            return decode(path, drawBound);
-        } catch (const Error&) {
+        Result r = decode(path, drawBound);
+        if (r.failure)
             return Result {}; // not kept: the click loads the file itself and reports it
-        }
+        return r;
     });
     entries_.push_front({ path, drawBound, std::move(result), std::move(begun) });
 }
@@ -65,9 +64,13 @@ PicturePreparer::Result PicturePreparer::decode(const QString& path, QSize bound
     // mix of both contents, so such a picture is not kept.
     Result r;
     const auto before = FileStamp::of(path);
-    // Decoded at the nearest DCT scale, then kept no larger than drawing within the bound
-    // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000.
-    r.picture = Picture::load(path, bound).coveringOnly(bound);
+    try {
+        // Decoded at the nearest DCT scale, then kept no larger than drawing within the bound
+        // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000.
+        r.picture = Picture::load(path, bound).coveringOnly(bound);
+    } catch (const Error& e) {
+        r.failure = e.message();
+    }
     if (before && FileStamp::of(path) == before)
         r.stamp = before;
     return r;
@@ -75,10 +78,20 @@ PicturePreparer::Result PicturePreparer::decode(const QString& path, QSize bound
 
 Picture PicturePreparer::load(const QString& path, QSize drawBound)
 {
+    if (const auto found = find(path, drawBound);
+        found != entries_.end() && found->result.isFinished() && !found->result.isCanceled()) {
+        const Result r = found->result.result();
+        if (r.failure && r.stamp && FileStamp::of(path) == r.stamp) {
+            entries_.erase(found);
+            throw Error(*r.failure); // failed just now on the same file: not decoded again
+        }
+    }
     if (std::optional<Picture> prepared = take(path, drawBound))
         return *std::move(prepared);
     trim();
     Result r = decode(path, drawBound);
+    if (r.failure)
+        throw Error(*r.failure);
     Picture picture = *r.picture;
     if (r.stamp) {
         if (const auto stale = find(path, drawBound); stale != entries_.end())
@@ -86,6 +99,26 @@ Picture PicturePreparer::load(const QString& path, QSize drawBound)
         entries_.push_front({ path, drawBound, QtFuture::makeReadyFuture(std::move(r)), {} });
     }
     return picture;
+}
+
+QFuture<void> PicturePreparer::decoding(const QString& path, QSize drawBound)
+{
+    if (const auto found = find(path, drawBound); found != entries_.end()) {
+        const QFuture<Result>& result = found->result;
+        const bool waits = found->begun && !found->begun->load();
+        const bool failed = !result.isCanceled() && result.isFinished() && !result.result().picture;
+        if (!result.isCanceled() && !waits && !failed)
+            return QFuture<void>(result);
+        // Still waiting for a worker behind the neighbours, or failed there (a failure is not
+        // kept): decoded afresh, at once.
+        found->result.cancel();
+        entries_.erase(found);
+    }
+    trim();
+    // Not on the workers, which may all be busy with neighbours; not dropped as pending.
+    auto result = QtConcurrent::run([path, drawBound] { return decode(path, drawBound); });
+    entries_.push_front({ path, drawBound, result, {} });
+    return QFuture<void>(result);
 }
 
 std::optional<Picture> PicturePreparer::take(const QString& path, QSize drawBound)
