@@ -83,9 +83,13 @@ void Form1::File1_Click()
         setWindowTitle("Lumora Viewer 99  - " + forms::displayName(p));
         Label3->setText(p);
         prepareNeighbours(drawn);
-    } catch (const forms::Error&) {
-        forms::MsgBox(
-            "This File Type is not supported yet in this version or the file is not accessible!",
+    } catch (const forms::Error& error) {
+        // A picture refused for its size is no file of an unknown type: it says why.
+        const auto* tooLarge = dynamic_cast<const forms::TooLargeError*>(&error);
+        forms::MsgBox(tooLarge
+                ? "The picture is too large to show!\n" + tooLarge->message()
+                : QStringLiteral("This File Type is not supported yet in this version or the "
+                                 "file is not accessible!"),
             forms::MsgIcon::None, "Lumora Viewer");
         // The filter's own refresh fails when the folder can no longer be listed; the refresh
         // below recovers from that.

@@ -16,4 +16,12 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// A picture refused for its size: more pixels than the viewer takes, or a decode that would
+// cost more memory than it allows.
+class TooLargeError : public Error
+{
+public:
+    using Error::Error;
+};
+
 } // namespace forms

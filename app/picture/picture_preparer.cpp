@@ -68,8 +68,8 @@ PicturePreparer::Result PicturePreparer::decode(const QString& path, QSize bound
         // Decoded at the nearest DCT scale, then kept no larger than drawing within the bound
         // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000.
         r.picture = Picture::load(path, bound).coveringOnly(bound);
-    } catch (const Error& e) {
-        r.failure = e.message();
+    } catch (const Error&) {
+        r.failure = std::current_exception();
     }
     if (before && FileStamp::of(path) == before)
         r.stamp = before;
@@ -83,7 +83,7 @@ Picture PicturePreparer::load(const QString& path, QSize drawBound)
         const Result r = found->result.result();
         if (r.failure && r.stamp && FileStamp::of(path) == r.stamp) {
             entries_.erase(found);
-            throw Error(*r.failure); // failed just now on the same file: not decoded again
+            std::rethrow_exception(r.failure); // failed just now on the same file: not again
         }
     }
     if (std::optional<Picture> prepared = take(path, drawBound))
@@ -91,7 +91,7 @@ Picture PicturePreparer::load(const QString& path, QSize drawBound)
     trim();
     Result r = decode(path, drawBound);
     if (r.failure)
-        throw Error(*r.failure);
+        std::rethrow_exception(r.failure);
     Picture picture = *r.picture;
     if (r.stamp) {
         if (const auto stale = find(path, drawBound); stale != entries_.end())

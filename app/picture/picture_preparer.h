@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
@@ -76,7 +77,7 @@ private:
     {
         std::optional<Picture> picture;
         std::optional<FileStamp> stamp;
-        std::optional<QString> failure; // why decoding failed, for a decode load() reports
+        std::exception_ptr failure; // why decoding failed, for a decode load() reports
     };
     struct Entry
     {
