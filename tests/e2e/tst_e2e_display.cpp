@@ -1,6 +1,9 @@
-// End to end: a picture that takes seconds to load (a metafile of many lines) leaves the real
-// window drawn while it loads, and a key pressed meanwhile is applied once the picture is
-// shown, not lost and not in the middle of the load.
+// End to end: how a picture reaches the screen of the real window. One that takes seconds to
+// load (a metafile, drawn by a helper that takes its time) leaves the window drawn while it
+// loads, and a key pressed
+// meanwhile is applied once it is shown, not lost and not in the middle of the load. On a
+// screen scaled to twice the density (QT_SCALE_FACTOR=2) one-pixel stripes shrunk into the
+// pane reach the screen as stripes, not grey.
 
 #include "tests/e2e/xharness.h"
 #include "tests/support/testhome.h"
@@ -32,9 +35,25 @@ double differingShare(const QImage& a, const QImage& b)
     return double(differing) / (qint64(a.width()) * a.height());
 }
 
+// The longest run of neighbouring pixels along one row that go black, white, black, ...
+int longestStripes(const QImage& shot)
+{
+    int longest = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        int run = 0;
+        for (int x = 1; x < shot.width(); ++x) {
+            const int a = qGray(shot.pixel(x - 1, y)), b = qGray(shot.pixel(x, y));
+            const bool stripe = (a < 60 && b > 195) || (a > 195 && b < 60);
+            run = stripe ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
 } // namespace
 
-class E2eBusy : public QObject
+class E2eDisplay : public QObject
 {
     Q_OBJECT
 
@@ -57,13 +76,15 @@ private Q_SLOTS:
             small.fill(Qt::darkCyan);
             QVERIFY(small.save(folder + '/' + name));
         }
-        // Seconds to draw: the benchmark's metafile of many lines.
-        QProcess make;
-        make.start(LUMORA_BUILD_DIR "/lumora-bench",
-            { "make-emf", folder + "/b.emf", QStringLiteral("100000") });
-        QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
-
-        auto viewer = session_.launch(viewerPath, {}, folder);
+        QVERIFY(QFile::copy(METAFILE_FIXTURES "/frame.emf", folder + "/b.emf"));
+        // The viewer beside a metafile helper that waits three seconds before it draws.
+        const QString bin = home.path() + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(viewerPath, bin + "/lumora-viewer"));
+        QVERIFY(QFile::copy(FAULTY_HELPER, bin + "/lumora-metafile"));
+        qputenv("LUMORA_METAFILE_TEST_FAULT", "slow");
+        auto viewer = session_.launch(bin + "/lumora-viewer", {}, folder);
+        qunsetenv("LUMORA_METAFILE_TEST_FAULT");
         const auto windows
             = session_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", timeoutMs);
         QCOMPARE(windows.size(), size_t(1));
@@ -102,7 +123,36 @@ private Q_SLOTS:
             "the window was not drawn while the picture loaded");
 
         // Shown, then the second Down moves on from it.
-        QTRY_VERIFY_WITH_TIMEOUT(titleIs("c.bmp"), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(titleIs("c.bmp"),
+            qPrintable(session_.windowName(main).value_or("(no title)")), timeoutMs);
+        viewer->kill();
+    }
+
+    void stripesStaySharp()
+    {
+        TestHome home;
+        const QString folder = home.path() + "/pics";
+        QVERIFY(QDir().mkpath(folder));
+        // Shrunk by half into the 449 x 385 fit box: one picture pixel to one screen pixel.
+        QImage stripes(898, 770, QImage::Format_RGB32);
+        for (int y = 0; y < stripes.height(); ++y)
+            for (int x = 0; x < stripes.width(); ++x)
+                stripes.setPixel(x, y, x % 2 ? 0xffffffffu : 0xff000000u);
+        const QString path = folder + "/stripes.bmp";
+        QVERIFY(stripes.save(path));
+
+        qputenv("QT_SCALE_FACTOR", "2");
+        auto viewer = session_.launch(viewerPath, { path }, folder);
+        qunsetenv("QT_SCALE_FACTOR");
+        const auto windows = session_.waitForWindows(
+            viewer->pid(), "^Lumora Viewer 99  - .*stripes\\.bmp$", timeoutMs);
+        QCOMPARE(windows.size(), size_t(1));
+        QTest::qWait(500); // drawn
+        const QString shot = LUMORA_BUILD_DIR "/screenshots/e2e-hidpi.png";
+        QDir().mkpath(LUMORA_BUILD_DIR "/screenshots");
+        QVERIFY(session_.screenshot(shot, windows.front()));
+        const int longest = longestStripes(QImage(shot));
+        QVERIFY2(longest > 800, qPrintable(QString("stripes over %1 pixels only").arg(longest)));
         viewer->kill();
     }
 
@@ -110,5 +160,5 @@ private:
     XSession session_;
 };
 
-QTEST_GUILESS_MAIN(E2eBusy)
-#include "tst_e2e_busy.moc"
+QTEST_GUILESS_MAIN(E2eDisplay)
+#include "tst_e2e_display.moc"
