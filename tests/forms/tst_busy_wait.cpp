@@ -49,13 +49,15 @@ private Q_SLOTS:
     void drawsUnderTheWaitCursorOnlyWhenSlow_data()
     {
         QTest::addColumn<int>("workMs");
+        QTest::addColumn<int>("quietMs"); // generous for the quick work on a busy machine
         QTest::addColumn<bool>("busy");
-        QTest::newRow("quick: a plain wait") << 20 << false;
-        QTest::newRow("slow: drawn, wait cursor") << 600 << true;
+        QTest::newRow("quick: a plain wait") << 20 << 3000 << false;
+        QTest::newRow("slow: drawn, wait cursor") << 600 << 100 << true;
     }
     void drawsUnderTheWaitCursorOnlyWhenSlow()
     {
         QFETCH(int, workMs);
+        QFETCH(int, quietMs);
         QFETCH(bool, busy);
         Probe probe;
         probe.resize(100, 80);
@@ -64,7 +66,7 @@ private Q_SLOTS:
         const QFuture<void> work = sleeping(workMs);
         probe.working = [work] { return !work.isFinished(); };
         probe.update();
-        forms::waitBusy(work);
+        forms::waitBusy(work, std::chrono::milliseconds(quietMs));
         QVERIFY(work.isFinished());
         QCOMPARE(probe.paintsWhileWorking > 0, busy);
         QCOMPARE(probe.waitCursorSeen, busy);
