@@ -110,6 +110,16 @@ ImageControl::Hold::~Hold()
         control_.prepare();
 }
 
+bool ImageControl::event(QEvent* event)
+{
+    // On a screen of another density the pixels are prepared anew, for that screen.
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        prepare();
+        update();
+    }
+    return QWidget::event(event);
+}
+
 void ImageControl::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
