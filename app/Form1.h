@@ -101,6 +101,9 @@ private:
 public:
     void Form_Resize(); // the scroll fit
     void Form_Resize2(); // the auto-fit
+    // A size in the window's pixels as pixels of the screen it is on (twice as many on a
+    // screen of twice the density), the size a picture is decoded for.
+    QSize inDevicePixels(QSize logical) const;
 
     // ---- Folder browser: browse/form1_browse.cpp -------------------------------------------
 private:
@@ -120,6 +123,9 @@ private:
     // Starts decoding the entries around the one shown, nearest first in the direction the
     // person moves.
     void prepareNeighbours(QSize drawBound);
+    // The size the pane draws a picture within, in device pixels: the fit box when fitted or
+    // stretched, empty (all of it) at actual size.
+    QSize paneDrawBound() const;
 
 public:
     void File1_Click();
@@ -218,9 +224,6 @@ public:
     void pause1_Click();
     void play1_Click();
     void stop1_Click();
-
-private:
-    QSize windowSlideBound() const; // the size the pane draws the slides within
 
     // ---- Slideshow speed: slideshow/form1_speed.cpp ----------------------------------------
 public:

@@ -6,6 +6,15 @@
 #include "app/forms/picture_box.h"
 
 #include <QScrollBar>
+#include <QtMath>
+
+QSize Form1::inDevicePixels(QSize logical) const
+{
+    if (logical.isEmpty())
+        return logical;
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qCeil(logical.width() * ratio), qCeil(logical.height() * ratio));
+}
 
 void Form1::Form_Resize()
 {

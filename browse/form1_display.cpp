@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 
 #include "app/fit.h"
+#include "app/forms/busy_wait.h"
 #include "app/forms/conversions.h"
 #include "app/forms/drop_down.h"
 #include "app/forms/error.h"
@@ -43,8 +44,20 @@ void Form1::prepareNeighbours(QSize drawBound)
     }
 }
 
+QSize Form1::paneDrawBound() const
+{
+    return Act1->isChecked()
+        ? QSize()
+        : inDevicePixels(QSize(static_cast<int>(fitBoxWidth), static_cast<int>(fitBoxHeight)));
+}
+
 void Form1::File1_Click()
 {
+    // A slow picture is decoded before any step changes the pane: meanwhile the window is
+    // drawn as it stands and input waits. The load below takes it.
+    if (!File1->fileName().isEmpty())
+        forms::waitBusy(
+            preparer_->decoding(joinPath(File1->path(), File1->fileName()), paneDrawBound()));
     // The pane is drawn once, as this ends: never the old picture at its natural size.
     const forms::ImageControl::Hold once(*Image1);
     if (Act1->isChecked())
@@ -57,11 +70,8 @@ void Form1::File1_Click()
         if (File1->fileName().isEmpty())
             return;
         const QString p = joinPath(File1->path(), File1->fileName());
-        // Decode only what the pane draws: the fit box when fitted or stretched, all of it at
-        // actual size.
-        const QSize drawn = Act1->isChecked()
-            ? QSize()
-            : QSize(static_cast<int>(fitBoxWidth), static_cast<int>(fitBoxHeight));
+        // Decode only what the pane draws.
+        const QSize drawn = paneDrawBound();
         Image1->setPicture(preparer_->load(p, drawn));
         Label7->setText(sizeText(forms::fileLength(p)));
         Label9->setText(pixelSizeText(Image1->width(), Image1->height()));
@@ -73,9 +83,13 @@ void Form1::File1_Click()
         setWindowTitle("Lumora Viewer 99  - " + forms::displayName(p));
         Label3->setText(p);
         prepareNeighbours(drawn);
-    } catch (const forms::Error&) {
-        forms::MsgBox(
-            "This File Type is not supported yet in this version or the file is not accessible!",
+    } catch (const forms::Error& error) {
+        // A picture refused for its size is no file of an unknown type: it says why.
+        const auto* tooLarge = dynamic_cast<const forms::TooLargeError*>(&error);
+        forms::MsgBox(tooLarge
+                ? "The picture is too large to show!\n" + tooLarge->message()
+                : QStringLiteral("This File Type is not supported yet in this version or the "
+                                 "file is not accessible!"),
             forms::MsgIcon::None, "Lumora Viewer");
         // The filter's own refresh fails when the folder can no longer be listed; the refresh
         // below recovers from that.

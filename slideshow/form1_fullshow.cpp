@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 
 #include "app/fit.h"
+#include "app/forms/busy_wait.h"
 #include "app/forms/conversions.h"
 #include "app/forms/error.h"
 #include "app/forms/file_list.h"
@@ -72,10 +73,14 @@ void Form1::Timer2_Timer()
     const QStringList entry = markedEntries(*File2, SlidePos, 1);
     if (!entry.isEmpty() && form6_) {
         Form6& show = *form6_;
+        const QString& name = entry.front();
+        const QString p = joinPath(File2->path(), name);
+        // A slide not decoded ahead is decoded before the tick changes the show, which is
+        // drawn meanwhile.
+        forms::waitBusy(preparer_->decoding(p, fullScreenBound()));
         // Prepared once, at the fitted size: never the last slide at its natural size when
         // stretching goes off.
         const forms::ImageControl::Hold once(*show.Image1);
-        const QString& name = entry.front();
         // The tick's trap: a step that fails puts the error banner in the picture's place, and
         // the tick goes on with the next step.
         const auto trap = [&show, this](const auto& step) {
@@ -85,7 +90,6 @@ void Form1::Timer2_Timer()
                 show.Image1->setPicture(Picture4);
             }
         };
-        const QString p = joinPath(File2->path(), name);
         show.Image1->setStretch(false);
         show.Image1->hide();
         trap([&] { show.Image1->setPicture(preparer_->load(p, fullScreenBound())); });
@@ -180,5 +184,5 @@ Form7* Form1::form7() const
 
 QSize Form1::fullScreenBound() const
 {
-    return screenTwips() / forms::twipsPerPixel;
+    return inDevicePixels(screenTwips() / forms::twipsPerPixel);
 }

@@ -42,7 +42,7 @@ void Form1::wireSlideshow()
         });
     };
     Timer1->onTimer = [this] {
-        runSlideTick(*Timer1, *windowGate_, windowSlideBound(), [this] {
+        runSlideTick(*Timer1, *windowGate_, paneDrawBound(), [this] {
             Timer1_Timer();
             return Image1;
         });

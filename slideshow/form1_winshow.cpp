@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include "app/fit.h"
+#include "app/forms/busy_wait.h"
 #include "app/forms/conversions.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
@@ -51,7 +52,7 @@ void Form1::viewmenu_Click()
     Image1->setEnabled(true);
     // The first slides are decoded while the wait banner shows.
     windowGate_->drop();
-    prepareSlides(windowSlideBound());
+    prepareSlides(paneDrawBound());
 }
 
 void Form1::Timer1_Timer()
@@ -72,8 +73,12 @@ void Form1::Timer1_Timer()
     }
     const QStringList entry = markedEntries(*File2, SlidePos, 1);
     if (!entry.isEmpty()) {
-        const forms::ImageControl::Hold once(*Image1); // prepared once, where the fit ends
         const QString& name = entry.front();
+        const QString p = joinPath(File2->path(), name);
+        // A slide not decoded ahead (at actual size) is decoded before the tick changes the
+        // pane, which is drawn meanwhile.
+        forms::waitBusy(preparer_->decoding(p, paneDrawBound()));
+        const forms::ImageControl::Hold once(*Image1); // prepared once, where the fit ends
         // The tick's trap: a step that fails puts the error banner in the picture's place, and
         // the tick goes on with the next step.
         const auto trap = [this](const auto& step) {
@@ -89,8 +94,7 @@ void Form1::Timer1_Timer()
             Image1->setStretch(false);
         if (auto1->isChecked())
             Image1->setStretch(false);
-        const QString p = joinPath(File2->path(), name);
-        trap([&] { Image1->setPicture(preparer_->load(p, windowSlideBound())); });
+        trap([&] { Image1->setPicture(preparer_->load(p, paneDrawBound())); });
         Label9->setText(pixelSizeText(Image1->width(), Image1->height()));
         if (auto1->isChecked())
             Form_Resize2();
@@ -142,12 +146,4 @@ void Form1::stop1_Click()
     Timer1->setInterval(0);
     Dir1_Change();
     Image1->setPicture(Picture3);
-}
-
-QSize Form1::windowSlideBound() const
-{
-    // As a click in the file list: the fit box when fitted or stretched, all of it at actual
-    // size.
-    return Act1->isChecked() ? QSize()
-                             : QSize(static_cast<int>(fitBoxWidth), static_cast<int>(fitBoxHeight));
 }

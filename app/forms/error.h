@@ -24,4 +24,12 @@ inline QString systemReason(int error = errno)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A picture refused for its size: more pixels than the viewer takes, or a decode that would
+// cost more memory than it allows.
+class TooLargeError : public Error
+{
+public:
+    using Error::Error;
+};
+
 } // namespace forms

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 #include <cmath>
 
 namespace forms {
@@ -87,10 +88,14 @@ void ImageControl::prepare()
     if (holds_ > 0 || (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)))
         return;
     const QSize size = drawnSize();
-    if (preparedSize_ == size)
+    const qreal ratio = stretch_ ? devicePixelRatioF() : 1.0;
+    if (preparedSize_ == size && preparedRatio_ == ratio)
         return;
-    prepared_ = picture_.render(size);
+    prepared_ = picture_.render(
+        QSize(qCeil(size.width() * ratio - 1e-6), qCeil(size.height() * ratio - 1e-6)));
+    prepared_.setDevicePixelRatio(ratio);
     preparedSize_ = size;
+    preparedRatio_ = ratio;
 }
 
 ImageControl::Hold::Hold(ImageControl& control)
@@ -105,6 +110,16 @@ ImageControl::Hold::~Hold()
         control_.prepare();
 }
 
+bool ImageControl::event(QEvent* event)
+{
+    // On a screen of another density the pixels are prepared anew, for that screen.
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        prepare();
+        update();
+    }
+    return QWidget::event(event);
+}
+
 void ImageControl::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -114,7 +129,10 @@ void ImageControl::paintEvent(QPaintEvent* event)
         // control.
         painter.setClipRect(area);
         const QRect dirty = event->rect().intersected(area);
-        painter.drawImage(dirty, prepared_, dirty.translated(-area.topLeft()));
+        const qreal ratio = prepared_.devicePixelRatio();
+        const QRectF part = dirty.translated(-area.topLeft());
+        painter.drawImage(
+            QRectF(dirty), prepared_, QRectF(part.topLeft() * ratio, part.size() * ratio));
         painter.setClipping(false);
     }
     if (border_) {

@@ -16,7 +16,9 @@ namespace forms {
 //
 // The control keeps the picture's pixels prepared at the size it draws them, made when the
 // picture, the size or stretch changes (and only when that changes the drawn pixels), so a
-// paint only draws. A hidden control prepares when it is shown again.
+// paint only draws. A hidden control prepares when it is shown again. A scaled picture is
+// prepared in the screen's own pixels (twice as many each way on a screen of twice the
+// density), so its fine detail stays sharp; one at its natural size keeps its own pixels.
 class ImageControl : public QWidget
 {
     Q_OBJECT
@@ -68,6 +70,7 @@ public:
     std::function<void()> onClick;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -85,6 +88,7 @@ private:
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     QImage prepared_;
     std::optional<QSize> preparedSize_; // the drawn size prepared_ was made for
+    qreal preparedRatio_ = 1; // and the device pixel ratio
     int holds_ = 0;
 };
 

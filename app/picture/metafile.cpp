@@ -149,10 +149,10 @@ RenderedMetafile renderMetafileWith(const QString& helper, const QString& path, 
     MetafileFit fit, std::chrono::milliseconds timeout)
 {
     if (qint64(size.width()) * size.height() > maxPicturePixels)
-        throw Error(QStringLiteral("%1 asked for at %2 x %3, over the picture size bound")
-                        .arg(path)
-                        .arg(size.width())
-                        .arg(size.height()));
+        throw TooLargeError(QStringLiteral("%1 asked for at %2 x %3, over the picture size bound")
+                                .arg(path)
+                                .arg(size.width())
+                                .arg(size.height()));
     // The helper gets the opened file as its standard input, never the name: a FIFO or a
     // file swapped after the check cannot reach it.
     QFile file;

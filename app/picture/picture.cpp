@@ -180,10 +180,10 @@ Picture::Data loadMetafile(const QString& path, QSize drawBound, const LoadTerms
     if (natural.isEmpty())
         throw Error(QStringLiteral("%1: the metafile has no size").arg(path));
     if (qint64(natural.width()) * natural.height() > maxPicturePixels)
-        throw Error(QStringLiteral("%1: the metafile's size %2x%3 is over the limit")
-                        .arg(path)
-                        .arg(natural.width())
-                        .arg(natural.height()));
+        throw TooLargeError(QStringLiteral("%1: the metafile's size %2x%3 is over the limit")
+                                .arg(path)
+                                .arg(natural.width())
+                                .arg(natural.height()));
     if (rendered.pixels.isNull())
         throw Error(QStringLiteral("%1: the metafile gave no pixels").arg(path));
     Picture::Data d;

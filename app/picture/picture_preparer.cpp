@@ -52,11 +52,10 @@ void PicturePreparer::prepare(const QString& path, QSize drawBound)
     const LoadTerms ahead { memory_, MemoryBudget::For::Ahead, true };
     auto result = QtConcurrent::run(&pool_, [path, drawBound, begun, ahead] {
         begun->store(true);
-        try {
-            return decode(path, drawBound, ahead);
-        } catch (const Error&) {
+        Result r = decode(path, drawBound, ahead);
+        if (r.failure)
             return Result {}; // not kept: the click loads the file itself and reports it
-        }
+        return r;
     });
     entries_.push_front({ path, drawBound, std::move(result), std::move(begun) });
 }
@@ -68,9 +67,13 @@ PicturePreparer::Result PicturePreparer::decode(
     // mix of both contents, so such a picture is not kept.
     Result r;
     const auto before = FileStamp::of(path);
-    // Decoded at the nearest DCT scale, then kept no larger than drawing within the bound
-    // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000.
-    r.picture = Picture::load(path, bound, terms);
+    try {
+        // Decoded at the nearest DCT scale, then kept no larger than drawing within the bound
+        // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000.
+        r.picture = Picture::load(path, bound, terms);
+    } catch (const Error&) {
+        r.failure = std::current_exception();
+    }
     if (before && FileStamp::of(path) == before)
         r.stamp = before;
     return r;
@@ -78,10 +81,20 @@ PicturePreparer::Result PicturePreparer::decode(
 
 Picture PicturePreparer::load(const QString& path, QSize drawBound)
 {
+    if (const auto found = find(path, drawBound);
+        found != entries_.end() && found->result.isFinished() && !found->result.isCanceled()) {
+        const Result r = found->result.result();
+        if (r.failure && r.stamp && FileStamp::of(path) == r.stamp) {
+            entries_.erase(found);
+            std::rethrow_exception(r.failure); // failed just now on the same file: not again
+        }
+    }
     if (std::optional<Picture> prepared = take(path, drawBound))
         return *std::move(prepared);
     trim();
     Result r = decode(path, drawBound, { memory_, MemoryBudget::For::Show, true });
+    if (r.failure)
+        std::rethrow_exception(r.failure);
     Picture picture = *r.picture;
     if (r.stamp) {
         if (const auto stale = find(path, drawBound); stale != entries_.end())
@@ -89,6 +102,28 @@ Picture PicturePreparer::load(const QString& path, QSize drawBound)
         entries_.push_front({ path, drawBound, QtFuture::makeReadyFuture(std::move(r)), {} });
     }
     return picture;
+}
+
+QFuture<void> PicturePreparer::decoding(const QString& path, QSize drawBound)
+{
+    if (const auto found = find(path, drawBound); found != entries_.end()) {
+        const QFuture<Result>& result = found->result;
+        const bool waits = found->begun && !found->begun->load();
+        const bool failed = !result.isCanceled() && result.isFinished() && !result.result().picture;
+        if (!result.isCanceled() && !waits && !failed)
+            return QFuture<void>(result);
+        // Still waiting for a worker behind the neighbours, or failed there (a failure is not
+        // kept): decoded afresh, at once.
+        found->result.cancel();
+        entries_.erase(found);
+    }
+    trim();
+    // Not on the workers, which may all be busy with neighbours; not dropped as pending.
+    const LoadTerms show { memory_, MemoryBudget::For::Show, true };
+    auto result
+        = QtConcurrent::run([path, drawBound, show] { return decode(path, drawBound, show); });
+    entries_.push_front({ path, drawBound, result, {} });
+    return QFuture<void>(result);
 }
 
 std::optional<Picture> PicturePreparer::take(const QString& path, QSize drawBound)

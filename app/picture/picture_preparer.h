@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
@@ -49,6 +50,12 @@ public:
     // is kept, so showing the same unchanged file again decodes nothing.
     Picture load(const QString& path, QSize drawBound);
 
+    // For a picture about to be shown: starts decoding `path` for `drawBound` at once, on a
+    // thread of its own, unless that is done or under way, and gives what ends with it. The
+    // caller waits for it as it likes (forms::waitBusy); load() then takes the picture, or
+    // throws the failure, without decoding again.
+    QFuture<void> decoding(const QString& path, QSize drawBound);
+
     // When a decode of `path` for `drawBound` waits for a worker or is under way: arranges for
     // `done` to run on `context`'s thread once it has ended (never, should `context` go first)
     // and returns true. Otherwise, prepared already or never asked for, returns false.
@@ -76,6 +83,7 @@ private:
     {
         std::optional<Picture> picture;
         std::optional<FileStamp> stamp;
+        std::exception_ptr failure; // why decoding failed, for a decode load() reports
     };
     struct Entry
     {

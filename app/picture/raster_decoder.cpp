@@ -57,10 +57,10 @@ void checkBound(const QString& path, qint64 width, qint64 height, qint64 fileSiz
         fail(path,
             QStringLiteral("the header gives an invalid size (%1)").arg(sizeText(width, height)));
     if (width * height > maxPicturePixels)
-        fail(path,
-            QStringLiteral("the picture claims %1 pixels, more than the %2-megapixel limit")
-                .arg(sizeText(width, height))
-                .arg(maxPicturePixels / (1024LL * 1024)));
+        throw TooLargeError(path + QStringLiteral(": ")
+            + QStringLiteral("the picture claims %1 pixels, more than the %2-megapixel limit")
+                  .arg(sizeText(width, height))
+                  .arg(maxPicturePixels / (1024LL * 1024)));
     if (width * height > alwaysPlausiblePixels
         && width * height > fileSize * plausiblePixelsPerByte)
         fail(path,
@@ -414,12 +414,12 @@ QImage RasterFile::decode(QSize need)
     const QSize size = decodeSizeFor(info_, need);
     const qint64 cost = decodeCost(info_, size);
     if (cost > maxDecodeBytes)
-        fail(path_,
-            QStringLiteral("decoding the picture at %1 would take %2 MB, more than the %3 MB "
-                           "limit")
-                .arg(sizeText(size.width(), size.height()))
-                .arg(cost >> 20)
-                .arg(maxDecodeBytes >> 20));
+        throw TooLargeError(path_ + QStringLiteral(": ")
+            + QStringLiteral("decoding the picture at %1 would take %2 MB, more than the %3 MB "
+                             "limit")
+                  .arg(sizeText(size.width(), size.height()))
+                  .arg(cost >> 20)
+                  .arg(maxDecodeBytes >> 20));
     if (info_.format == "jpeg") {
         if (std::optional<QImage> direct = decodeJpegDirectly(size))
             return *std::move(direct);

@@ -50,6 +50,26 @@ bool isYellow(const QColor& colour)
     return colour.red() > 220 && colour.green() > 220 && colour.blue() < 40;
 }
 
+// The headers of a 24-bit bitmap of the given size, without its pixels.
+QByteArray bitmapHeader(qint32 width, qint32 height)
+{
+    QByteArray bytes(54, '\0');
+    const auto put = [&bytes](int at, quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, 54, 4); // file size, as small as it is
+    put(10, 54, 4); // pixels start
+    put(14, 40, 4); // info header size
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2); // planes
+    put(28, 24, 2); // bits a pixel
+    return bytes;
+}
+
 int checkedModes(const Form1& w)
 {
     return int(w.St1->isChecked()) + int(w.auto1->isChecked()) + int(w.Act1->isChecked());
@@ -228,15 +248,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("fifo"); // replaced by a FIFO after it was listed
-        QTest::newRow("text named .bmp") << "notes.bmp" << QByteArray("just some text\n") << false;
-        QTest::newRow("empty file") << "empty.bmp" << QByteArray() << false;
-        QTest::newRow("a FIFO in the picture's place") << "pipe.bmp" << QByteArray("BM") << true;
+        QTest::addColumn<QString>("message"); // how the message begins
+        const QString unsupported = "This File Type is not supported yet in this version or the "
+                                    "file is not accessible!";
+        QTest::newRow("text named .bmp")
+            << "notes.bmp" << QByteArray("just some text\n") << false << unsupported;
+        QTest::newRow("empty file") << "empty.bmp" << QByteArray() << false << unsupported;
+        QTest::newRow("a FIFO in the picture's place")
+            << "pipe.bmp" << QByteArray("BM") << true << unsupported;
+        QTest::newRow("a bitmap claiming 17000 x 17000 pixels")
+            << "huge.bmp" << bitmapHeader(17000, 17000) << false
+            << "The picture is too large to show!\n";
     }
     void failurePath()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QFETCH(bool, fifo);
+        QFETCH(QString, message);
         WindowTest t;
         writeFile(t.work.filePath(name), content);
         Form1& w = t.start();
@@ -248,9 +277,7 @@ private Q_SLOTS:
         }
         clickEntry(w.File1, name);
         QCOMPARE(t.messages.size(), 1);
-        QCOMPARE(t.messages[0].text,
-            QString("This File Type is not supported yet in this version or the file is not "
-                    "accessible!"));
+        QVERIFY2(t.messages[0].text.startsWith(message), qPrintable(t.messages[0].text));
         QCOMPARE(t.messages[0].caption, QString("Lumora Viewer"));
         QCOMPARE(t.messages[0].icon, forms::MsgIcon::None);
         QCOMPARE(w.Combo1->text(), QString("ALL Readable Format"));

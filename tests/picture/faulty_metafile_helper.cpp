@@ -4,6 +4,7 @@
 //   flood                a right first line for the size asked for, then pixels without end
 //   short, wrong-size    too few pixels; a first line for another size than asked for
 //   descriptors          refuses, naming the descriptors it has open
+//   slow                 waits three seconds, then converts as the real helper does
 // Without the variable it is the real helper. Built for the tests only, never installed.
 #include "app/picture/metafile_answer.h"
 #include "app/picture/metafile_helper/run.h"
@@ -49,6 +50,8 @@ void injectFault(int out, const metafile_helper::Request& request)
     const QSize size = request.size.isEmpty() ? QSize(16, 16) : request.size;
     const QByteArray line = forms::answerLine({ size, size });
     const QByteArray pixels(qsizetype(size.width()) * size.height() * 4, '\x7f');
+    if (fault == "slow")
+        sleep(3);
     if (fault == "hang") {
         for (;;)
             pause();

@@ -1,6 +1,7 @@
 // Pictures prepared ahead on worker threads: handed out while the file is unchanged, never
 // once it changed, and held within their memory budget.
 
+#include "app/forms/error.h"
 #include "app/picture/picture.h"
 #include "app/picture/picture_preparer.h"
 
@@ -184,6 +185,58 @@ private Q_SLOTS:
         PicturePreparer preparer;
         preparer.prepare(path, bound);
         QVERIFY(!preparer.take(path, bound));
+    }
+
+    // A picture about to be shown is decoded once, on a thread: the load after the wait takes
+    // the picture, or reports the failure as it was (a picture refused for its size as such),
+    // without decoding again.
+    void showsWhatItDecodedToShow_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: a 60 x 40 bitmap
+        QTest::addColumn<QString>("failure"); // "", "error" or "too large"
+        QTest::addColumn<int>("decodes");
+        QTest::newRow("a picture") << QByteArray() << "" << 1;
+        QTest::newRow("not a picture") << QByteArray("not a picture") << "error" << 0;
+        QFile frame(PICTURE_FIXTURES_DIR "/metafile/frame.emf");
+        QVERIFY(frame.open(QIODevice::ReadOnly));
+        QTest::newRow("a metafile cut short") << frame.read(120) << "error" << 1;
+        // A bitmap's headers claiming 17000 x 17000 pixels of 24 bits.
+        QByteArray huge = QByteArray::fromHex("424d36000000000000003600000028000000684200006842"
+                                              "0000010018000000000000000000000000000000000000"
+                                              "0000000000");
+        QTest::newRow("too many pixels") << huge << "too large" << 0;
+    }
+    void showsWhatItDecodedToShow()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, failure);
+        QFETCH(int, decodes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.bmp");
+        if (content.isEmpty()) {
+            writeBitmap(path, QSize(60, 40), Qt::red);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        PicturePreparer preparer;
+        const quint64 before = forms::decodeCount();
+        preparer.decoding(path, bound).waitForFinished();
+        QString outcome;
+        try {
+            QCOMPARE(preparer.load(path, bound).size(), QSize(60, 40));
+        } catch (const forms::TooLargeError&) {
+            outcome = "too large";
+        } catch (const forms::Error&) {
+            outcome = "error";
+        }
+        QCOMPARE(outcome, failure);
+        QCOMPARE(forms::decodeCount() - before, quint64(decodes)); // a header refused: none
+        if (failure.isEmpty()) {
+            QCOMPARE(preparer.load(path, bound).size(), QSize(60, 40));
+            QCOMPARE(forms::decodeCount() - before, quint64(decodes));
+        }
     }
 
     // A caller waiting for a decode is told once it has ended, also when it was dropped before
