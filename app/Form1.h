@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/forms/tray.h"
 #include "app/picture/picture.h"
+#include "app/platform/tray.h"
 
 class QAction;
 class QFrame;

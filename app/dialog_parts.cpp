@@ -1,4 +1,4 @@
-#include "desktop/dialog_parts.h"
+#include "app/dialog_parts.h"
 
 #include "app/forms/event_guard.h"
 #include "app/forms/messages.h"

@@ -1,10 +1,10 @@
 #include "desktop/Form11.h"
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/event_guard.h"
 #include "app/settings/Registry.h"
 #include "desktop/artwork.h"
-#include "desktop/dialog_parts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

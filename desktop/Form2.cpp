@@ -1,6 +1,7 @@
 #include "desktop/Form2.h"
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
 #include "app/forms/error.h"
@@ -8,7 +9,6 @@
 #include "app/forms/messages.h"
 #include "app/forms/native_name.h"
 #include "app/settings/Registry.h"
-#include "desktop/dialog_parts.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #include "desktop/Form4.h"
 
+#include "app/dialog_parts.h"
 #include "app/forms/event_guard.h"
-#include "app/forms/launcher.h"
 #include "app/forms/services.h"
+#include "app/platform/launcher.h"
 #include "desktop/artwork.h"
-#include "desktop/dialog_parts.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

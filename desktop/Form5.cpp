@@ -1,10 +1,10 @@
 #include "desktop/Form5.h"
 
+#include "app/dialog_parts.h"
 #include "app/forms/event_guard.h"
 #include "app/forms/messages.h"
 #include "app/settings/Registry.h"
 #include "desktop/artwork.h"
-#include "desktop/dialog_parts.h"
 
 #include <QGroupBox>
 #include <QPushButton>

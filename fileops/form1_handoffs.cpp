@@ -3,9 +3,9 @@
 #include "app/Form1.h"
 
 #include "app/forms/file_list.h"
-#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/services.h"
+#include "app/platform/launcher.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
 #include "app/forms/timer.h"
-#include "desktop/OnTop.h"
+#include "app/platform/OnTop.h"
 #include "slideshow/Form7.h"
 
 #include <QCloseEvent>

@@ -9,7 +9,7 @@
 #include "app/forms/program.h"
 #include "app/forms/services.h"
 #include "app/forms/timer.h"
-#include "desktop/OnTop.h"
+#include "app/platform/OnTop.h"
 #include "fileops/picfolder.h"
 #include "slideshow/Form6.h"
 #include "slideshow/speed.h"

@@ -1,4 +1,4 @@
-#include "app/forms/launcher.h"
+#include "app/platform/launcher.h"
 
 #include "app/forms/native_name.h"
 

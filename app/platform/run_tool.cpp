@@ -1,4 +1,4 @@
-#include "app/forms/run_tool.h"
+#include "app/platform/run_tool.h"
 
 #include <QProcess>
 

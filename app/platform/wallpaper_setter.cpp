@@ -1,4 +1,4 @@
-#include "app/forms/wallpaper_setter.h"
+#include "app/platform/wallpaper_setter.h"
 
 #include <QFileInfo>
 

@@ -3,8 +3,8 @@
 // the properties compositors and terminals read. The connection that made it closes with its
 // resources kept, so the wallpaper stays after the program ends.
 #include "app/forms/error.h"
-#include "app/forms/wallpaper_setter.h"
 #include "app/picture/picture.h"
+#include "app/platform/wallpaper_setter.h"
 
 #include <QPainter>
 #include <QtEndian>

@@ -16,7 +16,7 @@
 
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
-#include "app/forms/wallpaper_setter.h"
+#include "app/platform/wallpaper_setter.h"
 #include "app/settings/Registry.h"
 #include "desktop/wallpaper.h"
 #include "tests/e2e/xharness.h"

@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "app/forms/clipboard.h"
-#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/services.h"
+#include "app/platform/launcher.h"
 #include "tests/support/window_test.h"
 
 namespace {

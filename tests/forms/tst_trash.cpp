@@ -16,7 +16,7 @@
 
 #include "app/forms/error.h"
 #include "app/forms/native_name.h"
-#include "app/forms/trash.h"
+#include "app/platform/trash.h"
 #include "tests/support/testhome.h"
 
 namespace {
