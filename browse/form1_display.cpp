@@ -10,9 +10,9 @@
 #include "app/forms/image_control.h"
 #include "app/forms/messages.h"
 #include "app/forms/native_name.h"
+#include "app/info_text.h"
 #include "app/paths.h"
 #include "app/picture/picture_preparer.h"
-#include "browse/info_text.h"
 
 #include <QAction>
 #include <QLabel>

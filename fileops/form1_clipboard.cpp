@@ -6,7 +6,7 @@
 #include "app/forms/image_control.h"
 #include "app/forms/messages.h"
 #include "app/forms/services.h"
-#include "browse/info_text.h"
+#include "app/info_text.h"
 
 #include <QAction>
 #include <QLabel>
