@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/forms/owned_window.h"
 #include "app/picture/picture.h"
 #include "app/platform/tray.h"
 
@@ -198,8 +199,8 @@ private:
     QSize fullScreenBound() const; // the size the full-screen show draws its slides within
     void endFullScreenShow();
 
-    QPointer<Form6> form6_;
-    QPointer<Form7> form7_;
+    forms::OwnedWindow<Form6> form6_;
+    forms::OwnedWindow<Form7> form7_;
 
     // ---- Window-mode slideshow: slideshow/form1_winshow.cpp --------------------------------
 public:
@@ -231,10 +232,9 @@ private:
     void wirePicFolder();
 
 public:
-    // Where a copy to a category takes its file from: the file chosen in the browser, the
-    // last slide of the window-mode show, or the slide the full-screen show shows.
-    enum class CopySource { Browser, WindowShow, FullScreenShow };
-    void copyToCategory(PicCategory category, CopySource source);
+    // Copies the file at `from` into the category's folder as `name`: what the caller shows
+    // (the last slide of the window-mode show, the slide the full-screen show shows).
+    void copyToCategory(PicCategory category, const QString& from, const QString& name);
     void temp1_Click();
     void home1_Click();
     void work1_Click();
@@ -249,7 +249,13 @@ public:
     Form12* form12() const; // the PicFolder dialog while it is open
 
 private:
-    QPointer<Form12> form12_;
+    // The category's folder made where it is missing and shown in File3; its path.
+    QString openCategoryFolder(PicCategory category);
+    // The file chosen in the browser; none chosen is said so.
+    void copyBrowsedToCategory(PicCategory category);
+    void copyIntoCategory(
+        PicCategory category, const QString& folder, const QString& from, const QString& name);
+    forms::OwnedWindow<Form12> form12_;
 
     // ---- System tray: desktop/form1_tray.cpp -----------------------------------------------
 private:
@@ -396,8 +402,8 @@ private:
     bool pathGiven_ = false; // start-up leaves the default folder to the path given
     int refreshRecoveries_ = 0; // folder-refresh recoveries running
     int driveRecoveries_ = 0; // drive-change recoveries running
-    QPointer<Form8> form8_;
-    QPointer<Form10> form10_;
+    forms::OwnedWindow<Form8> form8_;
+    forms::OwnedWindow<Form10> form10_;
     std::unique_ptr<forms::PicturePreparer> preparer_; // pictures decoded ahead
     int shownIndex_ = -1; // the entry of File1 last shown, for the direction of moving
     QPointer<Form11> form11_;

@@ -15,11 +15,6 @@
 #include "app/platform/tray.h"
 #include "app/settings/Registry.h"
 #include "app/startup_trap.h"
-#include "browse/Form8.h"
-#include "fileops/Form10.h"
-#include "fileops/Form12.h"
-#include "slideshow/Form6.h"
-#include "slideshow/Form7.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,11 +48,6 @@ Form1::Form1(bool pathGiven)
 
 Form1::~Form1()
 {
-    delete form8_;
-    delete form10_;
-    delete form7_;
-    delete form6_;
-    delete form12_;
     Form_Terminate();
 }
 

@@ -26,4 +26,18 @@ for rule in "${rules[@]}"; do
   done < <(grep -rnoE --include='*.h' --include='*.cpp' '^#include "[^"]+"' "$folder" \
              | sed -E 's/#include "([^"]+)"/\1/')
 done
+
+# A subsystem never includes another subsystem's header: what it needs is passed to it, and
+# what they share lives below them in app/.
+subsystems=(browse slideshow fileops desktop)
+for folder in "${subsystems[@]}"; do
+  while IFS=: read -r file line header; do
+    if [[ "$header" != "$folder/"* ]]; then
+      echo "$file:$line: includes \"$header\", a header of another subsystem" >&2
+      status=1
+    fi
+  done < <(grep -rnoE --include='*.h' --include='*.cpp' \
+             "^#include \"($(IFS='|'; echo "${subsystems[*]}"))/[^\"]+\"" "$folder" \
+             | sed -E 's/#include "([^"]+)"/\1/')
+done
 exit $status

@@ -9,8 +9,8 @@
 #include "app/forms/program.h"
 #include "app/forms/services.h"
 #include "app/forms/timer.h"
+#include "app/pic_category.h"
 #include "app/platform/OnTop.h"
-#include "fileops/picfolder.h"
 #include "slideshow/Form6.h"
 #include "slideshow/speed.h"
 
@@ -143,27 +143,34 @@ void Form7::Command3_Click()
 
 void Form7::temp1_Click()
 {
-    owner_.copyToCategory(PicCategory::Temp, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::Temp);
 }
 
 void Form7::h1_Click()
 {
-    owner_.copyToCategory(PicCategory::HomePage, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::HomePage);
 }
 
 void Form7::f1_Click()
 {
-    owner_.copyToCategory(PicCategory::ForWork, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::ForWork);
 }
 
 void Form7::pp1_Click()
 {
-    owner_.copyToCategory(PicCategory::Personal, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::Personal);
 }
 
 void Form7::fu1_Click()
 {
-    owner_.copyToCategory(PicCategory::FutureUse, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::FutureUse);
+}
+
+void Form7::copyShownSlide(PicCategory category)
+{
+    const Form6* show = owner_.form6();
+    owner_.copyToCategory(
+        category, show ? show->Label1->text() : QString(), show ? show->Label4->text() : QString());
 }
 
 void Form7::chooseSpeed(Speed speed)

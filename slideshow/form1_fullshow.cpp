@@ -11,10 +11,10 @@
 #include "app/forms/screen.h"
 #include "app/forms/services.h"
 #include "app/forms/timer.h"
+#include "app/info_text.h"
 #include "app/paths.h"
 #include "app/picture/picture_preparer.h"
 #include "app/settings/Registry.h"
-#include "browse/info_text.h"
 #include "slideshow/Form6.h"
 #include "slideshow/Form7.h"
 #include "slideshow/playlist.h"
@@ -147,7 +147,7 @@ void Form1::unloadForm6()
 {
     // The option window belongs to a paused show and goes with it.
     unloadForm7();
-    if (Form6* show = std::exchange(form6_, nullptr)) {
+    if (Form6* show = form6_.release()) {
         show->onClosedFromOutside = nullptr;
         show->close();
     }
@@ -162,7 +162,7 @@ Form7& Form1::loadForm7()
 
 void Form1::unloadForm7()
 {
-    if (Form7* option = std::exchange(form7_, nullptr)) {
+    if (Form7* option = form7_.release()) {
         option->hide();
         option->deleteLater();
     }
