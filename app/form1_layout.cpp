@@ -1,5 +1,6 @@
 // The main window's controls, placed in twips, and its menu bar.
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 
 #include "app/banners.h"
 #include "app/forms/dir_list.h"
@@ -16,23 +17,11 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <cmath>
+
+using dialog::place;
+using dialog::twips;
 
 namespace {
-
-// A place given in twips, in pixels.
-QRect twips(int left, int top, int width, int height)
-{
-    const auto px
-        = [](int t) { return static_cast<int>(std::lround(t / double(forms::twipsPerPixel))); };
-    return { px(left), px(top), px(width), px(height) };
-}
-
-template <typename W> W* place(W* widget, QRect where)
-{
-    widget->setGeometry(where);
-    return widget;
-}
 
 QLabel* hiddenLabel(QWidget* parent, const QString& caption = {})
 {
@@ -239,7 +228,6 @@ void Form1::createMenus()
 
 void Form1::wire(QAction* item, void (Form1::*handler)())
 {
-    connect(item, &QAction::triggered, this,
-        [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+    dialog::onEvent(item, &QAction::triggered, this, handler);
     item->setEnabled(true);
 }

@@ -53,8 +53,7 @@ Form2::Form2(Form1& main)
             Drive1_Change();
     };
     const auto on = [this](QPushButton* button, void (Form2::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(button, &QPushButton::clicked, this, handler);
     };
     on(Command1, &Form2::Command1_Click);
     on(Command2, &Form2::Command2_Click);

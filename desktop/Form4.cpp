@@ -58,8 +58,7 @@ Form4::Form4(QWidget* main)
     Label2 = dialog::label(this, "Free to use and to pass on. Made for quick looks at pictures.",
         dialog::twipsPoint(240, 3720), dialog::darkBlue);
 
-    connect(Command2, &QPushButton::clicked, this,
-        [this] { forms::runEvent([this] { Command2_Click(); }); });
+    dialog::onEvent(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
 }
 
 QString Form4::homePage()

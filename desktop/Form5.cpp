@@ -30,8 +30,7 @@ Form5::Form5(QWidget* main)
     Label2->onClick = [this] { Label2_Click(); };
     Label3->onClick = [this] { Label3_Click(); };
     const auto on = [this](QPushButton* button, void (Form5::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(button, &QPushButton::clicked, this, handler);
     };
     on(Command1, &Form5::Command1_Click);
     on(Command2, &Form5::Command2_Click);

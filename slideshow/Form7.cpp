@@ -1,6 +1,7 @@
 #include "slideshow/Form7.h"
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/error.h"
 #include "app/forms/event_guard.h"
@@ -21,14 +22,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-namespace {
-
-constexpr int pixels(int twips)
-{
-    return twips / 15;
-}
-
-} // namespace
+using dialog::pixels;
 
 Form7::Form7(Form1& owner)
     : QMainWindow(nullptr,
@@ -39,9 +33,7 @@ Form7::Form7(Form1& owner)
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle("Lumora Viewer - Option");
     // The layout's measures are those of a narrow 8-point font at 96 dots per inch.
-    QFont small(QStringLiteral("Arial"));
-    small.setPixelSize(11);
-    setFont(small);
+    dialog::useDialogFont(this);
 
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -58,8 +50,7 @@ Form7::Form7(Form1& owner)
     Command2 = button("C&ontinue", 1080, 975);
     Command3 = button("&Exit", 2160, 855);
     const auto connectButton = [this](QPushButton* b, void (Form7::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(b, &QPushButton::clicked, this, handler);
     };
     connectButton(Command1, &Form7::Command1_Click);
     connectButton(Command2, &Form7::Command2_Click);
@@ -67,8 +58,7 @@ Form7::Form7(Form1& owner)
 
     const auto item = [this](QMenu* menu, const QString& caption, void (Form7::*handler)()) {
         QAction* action = menu->addAction(caption);
-        connect(action, &QAction::triggered, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(action, &QAction::triggered, this, handler);
         return action;
     };
     copy1 = menuBar()->addMenu("C&opy -> PicFolder");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/dialog_parts.h"
 #include "app/fit.h"
 #include "app/forms/conversions.h"
 #include "app/forms/drives.h"
@@ -52,6 +53,25 @@ private Q_SLOTS:
         QCOMPARE(forms::toInt32(-2147483648.4), std::numeric_limits<qint32>::min());
         QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt32(2147483647.5));
         QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt32(std::nan("")));
+    }
+
+    // Every window is placed through one conversion: to the nearest pixel, never cut down.
+    void twipsToPixels_data()
+    {
+        QTest::addColumn<int>("twips");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("whole pixels") << 5895 << 393;
+        QTest::newRow("a scroll bar's 233 rounds up") << 233 << 16;
+        QTest::newRow("7 rounds down") << 7 << 0;
+        QTest::newRow("8 rounds up") << 8 << 1;
+        QTest::newRow("negative") << -8 << -1;
+    }
+    void twipsToPixels()
+    {
+        QFETCH(int, twips);
+        QFETCH(int, pixels);
+        QCOMPARE(dialog::pixels(twips), pixels);
+        QCOMPARE(dialog::twips(twips, 0, twips, 0), QRect(pixels, 0, pixels, 0));
     }
 
     void singleToText_data()
