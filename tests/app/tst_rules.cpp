@@ -11,6 +11,7 @@
 #include "app/forms/error.h"
 #include "app/forms/name_match.h"
 #include "app/paths.h"
+#include "desktop/wallpaper.h"
 
 class RulesTest : public QObject
 {
@@ -72,6 +73,45 @@ private Q_SLOTS:
         QFETCH(int, pixels);
         QCOMPARE(dialog::pixels(twips), pixels);
         QCOMPARE(dialog::twips(twips, 0, twips, 0), QRect(pixels, 0, pixels, 0));
+    }
+
+    // The wallpaper's layout from the two stored desktop values: the tile flag "1" wins,
+    // style "2" stretches, and every other value (none, "0", "6", "10") centres.
+    void wallpaperLayoutOf_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<forms::WallpaperLayout>("layout");
+        using L = forms::WallpaperLayout;
+        QTest::newRow("nothing stored") << ""
+                                        << "" << L::Center;
+        QTest::newRow("style 0") << "0"
+                                 << "0" << L::Center;
+        QTest::newRow("style 1") << "0"
+                                 << "1" << L::Center;
+        QTest::newRow("style 2") << "0"
+                                 << "2" << L::Stretch;
+        QTest::newRow("style 2, no tile flag") << ""
+                                               << "2" << L::Stretch;
+        QTest::newRow("style 6") << "0"
+                                 << "6" << L::Center;
+        QTest::newRow("style 10") << "0"
+                                  << "10" << L::Center;
+        QTest::newRow("tile flag") << "1"
+                                   << "0" << L::Tile;
+        QTest::newRow("tile flag over style 2") << "1"
+                                                << "2" << L::Tile;
+        QTest::newRow("tile flag, no style") << "1"
+                                             << "" << L::Tile;
+        QTest::newRow("tile flag 2 is no tile") << "2"
+                                                << "0" << L::Center;
+    }
+    void wallpaperLayoutOf()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, style);
+        QFETCH(forms::WallpaperLayout, layout);
+        QCOMPARE(wallpaper::layoutOf(tile, style), layout);
     }
 
     void singleToText_data()
