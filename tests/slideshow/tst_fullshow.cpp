@@ -424,6 +424,27 @@ private Q_SLOTS:
         QCOMPARE(w.SlidePos, pause ? 1 : 2);
     }
 
+    // A show started again (F2) while its tick waits for a slide: the tick of the show that
+    // was replaced does nothing when the slide is ready, so the new show's first tick shows
+    // the first slide, and no slide is skipped.
+    void restartedShowIgnoresTheWaitingTick()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 3000, 3000 });
+        t.writePicture("b.bmp", { 20, 20 });
+        Form1& w = t.start();
+        Form6& show = startShow(w);
+        w.Timer2->onTimer(); // waits for a.bmp
+        QCOMPARE(show.Label4->text(), QString());
+        w.FullScreen_Click();
+        QCOMPARE(w.SlidePos, 1);
+        w.Timer2->onTimer(); // the new show's tick, waiting for a.bmp too
+        QTRY_COMPARE(show.Label4->text(), QString("a.bmp"));
+        QTest::qWait(200);
+        QCOMPARE(show.Label4->text(), QString("a.bmp"));
+        QCOMPARE(w.SlidePos, 2);
+    }
+
     // At the optimised speed the real timer plays every slide, each drawn before the next,
     // to the finished banner; a click pauses at once.
     void optimisedShowDrawsEverySlide()
