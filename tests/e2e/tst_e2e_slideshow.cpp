@@ -6,6 +6,7 @@
 #include "app/banners.h"
 #include "app/settings/Registry.h"
 #include "tests/e2e/xharness.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDeadlineTimer>
@@ -21,10 +22,11 @@
 
 namespace {
 
-constexpr int timeoutMs = 20000;
-const QString shots = QStringLiteral(LUMORA_BUILD_DIR "/screenshots/");
+using e2e::shots;
+using e2e::timeoutMs;
+using e2e::titlePrefix;
+
 const QString fixtures = QStringLiteral(LUMORA_SOURCE_DIR "/tests/picture/fixtures/");
-const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
 
 void setting(const char* name, const QString& value)
 {

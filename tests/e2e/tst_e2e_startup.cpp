@@ -4,6 +4,7 @@
 // ends the program.
 
 #include "tests/e2e/xharness.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDateTime>
@@ -15,14 +16,11 @@
 
 namespace {
 
-// Generous for a loaded two-core machine; the normal case takes a fraction of a second.
-constexpr int windowTimeoutMs = 20000;
-constexpr int exitTimeoutMs = 10000;
+using e2e::anyWindow;
+using e2e::messageBox;
+using e2e::titlePrefix;
 
-const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
-// xdotool patterns: any window of the program, and its message boxes.
-const QString anyWindow = QStringLiteral("^Lumora Viewer");
-const QString messageBox = QStringLiteral("^Lumora Viewer 99$");
+constexpr int exitTimeoutMs = 10000;
 
 // The main window as start-up leaves it: its id, and its title (the last one read, when
 // start-up never put a folder in it).
@@ -107,7 +105,7 @@ XProgram& E2eStartup::startViewer()
 MainWindow E2eStartup::waitForMainWindow(const XProgram& viewer)
 {
     MainWindow found;
-    const QDeadlineTimer deadline(windowTimeoutMs);
+    const QDeadlineTimer deadline(e2e::timeoutMs);
     while (viewer.isRunning() && !deadline.hasExpired()) {
         for (const XWindowId id : session_.windows(viewer.pid(), anyWindow)) {
             const auto title = session_.windowName(id);
@@ -155,7 +153,7 @@ void E2eStartup::secondCopyIsRefused()
     QVERIFY2(firstWindow.title.startsWith(titlePrefix), qPrintable(firstWindow.title));
 
     XProgram& second = startViewer();
-    const auto boxes = session_.waitForWindows(second.pid(), messageBox, windowTimeoutMs);
+    const auto boxes = session_.waitForWindows(second.pid(), messageBox, e2e::timeoutMs);
     QCOMPARE(boxes.size(), size_t(1));
     QCOMPARE(session_.windows(second.pid(), anyWindow), boxes);
 

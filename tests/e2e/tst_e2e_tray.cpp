@@ -5,6 +5,7 @@
 
 #include "tests/e2e/xharness.h"
 #include "tests/e2e/xroot.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDeadlineTimer>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int waitMs = 20000;
 const QString mainWindow = QStringLiteral("^Lumora Viewer 99  - ");
 // The icon's own window, which the tray host holds while the icon is shown; Qt names it after
 // the program.
@@ -126,7 +126,7 @@ private Q_SLOTS:
             setTrayIconSetting();
         launchViewer();
         if (!atStartUp) {
-            const auto shown = x_.waitForWindows(viewer_->pid(), mainWindow, waitMs);
+            const auto shown = x_.waitForWindows(viewer_->pid(), mainWindow, e2e::timeoutMs);
             QVERIFY(!shown.empty());
             QVERIFY(x_.pressKeys(shown.front(), { "ctrl+m" }));
         }
@@ -161,7 +161,7 @@ private:
     XWindowId startViewer()
     {
         launchViewer();
-        const auto shown = x_.waitForWindows(viewer_->pid(), mainWindow, waitMs);
+        const auto shown = x_.waitForWindows(viewer_->pid(), mainWindow, e2e::timeoutMs);
         [&] { QVERIFY(!shown.empty()); }();
         return shown.empty() ? 0 : shown.front();
     }
@@ -245,7 +245,7 @@ private:
 
     static bool waitFor(const std::function<bool()>& condition)
     {
-        const QDeadlineTimer deadline(waitMs);
+        const QDeadlineTimer deadline(e2e::timeoutMs);
         while (!condition()) {
             if (deadline.hasExpired())
                 return false;

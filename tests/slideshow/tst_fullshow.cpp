@@ -17,6 +17,7 @@
 #include "app/settings/Registry.h"
 #include "slideshow/Form6.h"
 #include "slideshow/Form7.h"
+#include "tests/support/paint_log.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
@@ -460,16 +461,7 @@ private Q_SLOTS:
         // Which slide each paint of the picture drew; a click as the second one is drawn.
         QStringList drawn;
         bool pauseOnSecond = false;
-        struct PaintLog : QObject
-        {
-            std::function<void()> onPaint;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    onPaint();
-                return false;
-            }
-        } log;
+        PaintLog log;
         QPointer<Form6> show;
         log.onPaint = [&] {
             const QString slide = show->Label4->text();
