@@ -197,7 +197,9 @@ public:
 
 private:
     QSize fullScreenBound() const; // the size the full-screen show draws its slides within
-    void endFullScreenShow();
+    // Ends the show: its windows go (`closedFromOutside`: the show's window is closing
+    // already), the timer stops, and the folder shows again under the finished banner.
+    void endFullScreenShow(bool closedFromOutside);
 
     forms::OwnedWindow<Form6> form6_;
     forms::OwnedWindow<Form7> form7_;
@@ -212,6 +214,10 @@ public:
 
 private:
     QSize windowSlideBound() const; // the size the pane draws the slides within
+    // Ends the show: the browser's controls and menus back, the show's menu items away, the
+    // folder shown again under the finished banner. `stopped`: by "Stop", which also forgets
+    // the file on show and puts away the paused show's items.
+    void endWindowShow(bool stopped);
 
     // ---- Slideshow speed: slideshow/form1_speed.cpp ----------------------------------------
 public:

@@ -147,7 +147,7 @@ bool storeSetting(const QString& name, const QString& text)
         return true;
     forms::MsgBox("The setting could not be saved: " + HiveRegistry::defaultHivePath()
             + " cannot be written. Nothing was changed.",
-        forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgIcon::Critical, forms::viewerCaption);
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The main window's controls, placed in twips, and its menu bar.
 #include "app/Form1.h"
 #include "app/dialog_parts.h"
+#include "app/filter.h"
 
 #include "app/banners.h"
 #include "app/forms/dir_list.h"
@@ -74,9 +75,8 @@ void Form1::createControls()
     const auto reader = std::make_shared<forms::FolderReader>();
     Dir1 = place(new forms::DirListBox(client, reader), twips(0, 720, 2415, 1890));
     Combo1 = place(new forms::DropDownList(client), twips(0, 2640, 2415, 315));
-    Combo1->addItems(
-        { "ALL Readable Format", "*.bmp;*.gif;*.jpg;*.ico;*.cur", "*.Rle;*.Dib;*.Wmf;*.Emf",
-            "*.bmp;*.gif;*.jpg", "*.ico;*.cur", "*.bmp", "*.jpg", "*.gif", "*.ico", "*.cur" });
+    Combo1->addItems({ allReadableEntry, "*.bmp;*.gif;*.jpg;*.ico;*.cur", "*.Rle;*.Dib;*.Wmf;*.Emf",
+        "*.bmp;*.gif;*.jpg", "*.ico;*.cur", "*.bmp", "*.jpg", "*.gif", "*.ico", "*.cur" });
     {
         // No entry is chosen until start-up chooses one.
         const QSignalBlocker block(Combo1);
@@ -125,7 +125,7 @@ void Form1::createControls()
     Picture3 = forms::Picture::fromImage(bannerImage(Banner::Finished));
     Picture4 = forms::Picture::fromImage(bannerImage(Banner::Error));
 
-    Label1 = hiddenLabel(client, "ALL Readable Format");
+    Label1 = hiddenLabel(client, allReadableEntry);
     Label3 = hiddenLabel(client);
     Label11 = hiddenLabel(client, "1500");
     Label12 = hiddenLabel(client);

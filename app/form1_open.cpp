@@ -55,7 +55,7 @@ void Form1::openPath(const QString& path)
         // not a picture, which leaves the browser as it is now.
         forms::MsgBox(
             "This File Type is not supported yet in this version or the file is not accessible!",
-            forms::MsgIcon::None, "Lumora Viewer");
+            forms::MsgIcon::None, forms::viewerCaption);
         return;
     }
     File1->setCurrentIndex(File1->model()->index(row, 0));

@@ -1,5 +1,6 @@
 // The main window's start-up, the "Exit" command and the end of the window.
 #include "app/Form1.h"
+#include "app/filter.h"
 
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
@@ -58,7 +59,7 @@ void Form1::wireStartup()
 
 void Form1::Form_Load()
 {
-    // 1. A second copy is refused.
+    // A second copy is refused.
     if (forms::services().program().previousInstance()) {
         forms::MsgBox(
             "The program is already running!", forms::MsgIcon::None, forms::applicationTitle);
@@ -66,17 +67,18 @@ void Form1::Form_Load()
         return;
     }
 
-    // 2. The tray record: the program's icon and its tip.
+    // The tray record: the program's icon and its tip.
     TrayIconData = { QIcon(QStringLiteral(":/icons/lumora-viewer.svg")),
         QStringLiteral("Lumora Viewer 99 ") };
 
-    // 3. The filter starts at the full picture pattern. A folder that cannot be listed fails
+    // The filter starts at the full picture pattern. A folder that cannot be listed fails
     // here; the folder refresh below recovers from that.
     try {
-        Combo1->setText("ALL Readable Format");
+        Combo1->setText(allReadableEntry);
     } catch (const forms::Error&) { }
 
-    // 5 to 12, which the start-up trap runs again after a failure.
+    // The rest, which the start-up trap runs again after a failure: the speed, the tray, the
+    // drive and folder, the filter, the fit and the listing order.
     const auto remainingSteps = [this] {
         const QString speed = setting("Speed");
         Label11->setText(speed.isEmpty() ? QStringLiteral("1500") : speed);
@@ -87,12 +89,12 @@ void Form1::Form_Load()
         Combo1_Change();
         auto1_Click();
         Form_Resize();
-        // 12. The one further listing option: names in natural order.
+        // The one further listing option: names in natural order.
         for (forms::FileListBox* list : { File1, File2, File3 })
             list->setNaturalOrder(true);
     };
 
-    // 4. The default folder, with the start-up trap armed only when one is stored. A path
+    // The default folder, with the start-up trap armed only when one is stored. A path
     // given on the command line takes its place; the jump to it stays at hand.
     const QString autoJump = setting("AutoJump");
     if (autoJump.isEmpty() || pathGiven_) {

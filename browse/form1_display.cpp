@@ -70,13 +70,13 @@ void Form1::File1_Click()
         else
             Form_Resize();
         Label8->setText(forms::dateToText(forms::fileDateTime(p)));
-        setWindowTitle("Lumora Viewer 99  - " + forms::displayName(p));
+        setWindowTitle(titlePrefix + forms::displayName(p));
         Label3->setText(p);
         prepareNeighbours(drawn);
     } catch (const forms::Error&) {
         forms::MsgBox(
             "This File Type is not supported yet in this version or the file is not accessible!",
-            forms::MsgIcon::None, "Lumora Viewer");
+            forms::MsgIcon::None, forms::viewerCaption);
         // The filter's own refresh fails when the folder can no longer be listed; the refresh
         // below recovers from that.
         try {

@@ -76,7 +76,7 @@ void Form2::Drive1_Change()
         forms::openWorkingDrive(*Dir1, Drive1->drive());
     } catch (const forms::Error&) {
         forms::MsgBox(
-            "Device is not accessible or ready", forms::MsgIcon::Critical, "Lumora Viewer");
+            "Device is not accessible or ready", forms::MsgIcon::Critical, forms::viewerCaption);
         // Back to the drive of the folder shown, which stays as it is.
         const QScopedValueRollback restoring(restoringDrive_, true);
         Drive1->setDrive(Dir1->path());
@@ -87,7 +87,7 @@ void Form2::Command1_Click()
 {
     if (!dialog::storeSetting("AutoJump", Dir1->path()))
         return;
-    forms::MsgBox(nextTimeText, forms::MsgIcon::None, "Lumora Viewer");
+    forms::MsgBox(nextTimeText, forms::MsgIcon::None, forms::viewerCaption);
     close();
     main_.goto1->setEnabled(true);
 }
@@ -96,7 +96,7 @@ void Form2::Command3_Click()
 {
     if (!dialog::storeSetting("AutoJump", QString()))
         return;
-    forms::MsgBox(nextTimeText, forms::MsgIcon::None, "Lumora Viewer");
+    forms::MsgBox(nextTimeText, forms::MsgIcon::None, forms::viewerCaption);
     close();
     main_.goto1->setEnabled(false);
 }

@@ -59,7 +59,7 @@ void Form5::Command1_Click()
     if (!dialog::storeSetting("TrayIcon", Option2->isChecked() ? "1" : ""))
         return;
     forms::MsgBox("OK!..It will take effect when you run Lumora Viewer next time.",
-        forms::MsgIcon::None, "Lumora Viewer");
+        forms::MsgIcon::None, forms::viewerCaption);
     close();
 }
 

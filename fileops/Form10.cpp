@@ -126,7 +126,7 @@ void Form10::Form_Load()
         setWindowTitle("Copy File From " + main_.Dir1->path());
         Label1->setText(Dir1->path());
     } catch (const forms::Error&) {
-        forms::MsgBox("Last Path not found", forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox("Last Path not found", forms::MsgIcon::Critical, forms::viewerCaption);
     }
 }
 
@@ -150,7 +150,7 @@ void Form10::Drive1_Change()
         forms::openWorkingDrive(*Dir1, Drive1->drive());
     } catch (const forms::Error&) {
         forms::MsgBox(
-            "Device is not accessible or ready", forms::MsgIcon::Critical, "Lumora Viewer");
+            "Device is not accessible or ready", forms::MsgIcon::Critical, forms::viewerCaption);
         // Back to drive C:, then the drive list shows the drive of the folder shown. Bounded:
         // a drive C: that fails too ends the recovery here.
         if (recoveringDrive_)
@@ -170,7 +170,7 @@ void Form10::Command1_Click()
         const QString source = joinPath(main_.File1->path(), name);
         const QString target = joinPath(File1->path(), name);
         if (main_.Label7->text().isEmpty()) {
-            forms::MsgBox("No File Selected!", forms::MsgIcon::Critical, "Lumora Viewer");
+            forms::MsgBox("No File Selected!", forms::MsgIcon::Critical, forms::viewerCaption);
             return;
         }
         Label3->setText(windowTitle());

@@ -21,7 +21,7 @@ void Form1::clip1_Click()
 {
     try {
         if (Label7->text().isEmpty()) {
-            forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, "Lumora Viewer");
+            forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, forms::viewerCaption);
             return;
         }
         // The whole picture at its natural size, not what the pane draws of it.
@@ -29,9 +29,9 @@ void Form1::clip1_Click()
         if (picture.isNull())
             throw forms::Error("Invalid picture");
         forms::services().clipboard().setBitmap(picture);
-        forms::MsgBox("Process Completed!", forms::MsgIcon::None, "Lumora Viewer");
+        forms::MsgBox("Process Completed!", forms::MsgIcon::None, forms::viewerCaption);
     } catch (const forms::Error&) {
-        forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, forms::viewerCaption);
     }
 }
 
@@ -41,11 +41,11 @@ void Form1::view2_Click()
         forms::ClipboardService& clipboard = forms::services().clipboard();
         if (!clipboard.hasBitmap()) {
             forms::MsgBox(
-                "No Image is found in ClipBoard", forms::MsgIcon::Question, "Lumora Viewer");
+                "No Image is found in ClipBoard", forms::MsgIcon::Question, forms::viewerCaption);
             return;
         }
         Dir1_Change();
-        setWindowTitle("Lumora Viewer 99  - Untitled");
+        setWindowTitle(titlePrefix + "Untitled");
         const QImage pasted = clipboard.bitmap();
         if (pasted.isNull()) // taken off the clipboard meanwhile, or unreadable
             throw forms::Error("Invalid Clipboard Format");
@@ -62,6 +62,6 @@ void Form1::view2_Click()
         else
             Form_Resize();
     } catch (const forms::Error&) {
-        forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, forms::viewerCaption);
     }
 }

@@ -29,7 +29,7 @@ void Form1::wireHandoffs()
 void Form1::run1_Click()
 {
     if (Label3->text().isEmpty()) {
-        forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, forms::viewerCaption);
         return;
     }
     forms::services().launcher().open(Label3->text(), programFolder());

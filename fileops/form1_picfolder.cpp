@@ -63,7 +63,7 @@ void Form1::copyBrowsedToCategory(PicCategory category)
     const QString from = joinPath(File1->path(), name);
     const QString folder = openCategoryFolder(category);
     if (Label7->text().isEmpty()) {
-        forms::MsgBox("No File Selected!", forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox("No File Selected!", forms::MsgIcon::Critical, forms::viewerCaption);
         return;
     }
     copyIntoCategory(category, folder, from, name);

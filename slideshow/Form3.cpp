@@ -129,7 +129,7 @@ void Form3::apply(const SpeedLevel& level)
     owner_.Label11->setText(QString::number(level.interval));
     Registry::WriteRegString(
         Registry::HKEY_CURRENT_USER, Registry::settingsKey, "Speed", owner_.Label11->text());
-    forms::MsgBox(level.message, forms::MsgIcon::None, speedCaption);
+    forms::MsgBox(level.message, forms::MsgIcon::None, forms::viewerCaption);
     close();
 }
 

@@ -10,6 +10,7 @@
 #include "app/forms/program.h"
 #include "app/forms/services.h"
 #include "app/forms/timer.h"
+#include "app/info_text.h"
 #include "app/pic_category.h"
 #include "app/platform/OnTop.h"
 #include "slideshow/Form6.h"
@@ -100,7 +101,7 @@ void Form7::Command2_Click()
 void Form7::Command1_Click()
 {
     OnTop::SetWindowPos(owner_.form6(), OnTop::HWND_NOTOPMOST);
-    owner_.setWindowTitle("Lumora Viewer 99  - " + owner_.Dir1->path());
+    owner_.setWindowTitle(titlePrefix + owner_.Dir1->path());
     for (QLabel* label : { owner_.Label7, owner_.Label8, owner_.Label9, owner_.Label13 })
         label->setText("");
     try {

@@ -66,7 +66,7 @@ void Form1::FullScreen_Click()
 void Form1::Timer2_Timer()
 {
     if (SlideCount == 0 || SlidePos > SlideCount) {
-        endFullScreenShow();
+        endFullScreenShow(false);
         return;
     }
     const QStringList entry = markedEntries(*File2, SlidePos, 1);
@@ -117,9 +117,14 @@ void Form1::Form_Resize3()
         image.setStretch(true);
 }
 
-void Form1::endFullScreenShow()
+void Form1::endFullScreenShow(bool closedFromOutside)
 {
-    unloadForm6();
+    if (closedFromOutside) {
+        form6_ = nullptr;
+        unloadForm7();
+    } else {
+        unloadForm6();
+    }
     Timer2->setEnabled(false);
     Timer2->setInterval(0);
     Dir1_Change();
@@ -131,14 +136,7 @@ Form6& Form1::loadForm6()
     if (!form6_) {
         form6_ = new Form6(*this); // deletes itself when closed
         // Closed by the window manager rather than by the show: the show ends there.
-        form6_->onClosedFromOutside = [this] {
-            form6_ = nullptr;
-            unloadForm7();
-            Timer2->setEnabled(false);
-            Timer2->setInterval(0);
-            Dir1_Change();
-            Image1->setPicture(Picture3);
-        };
+        form6_->onClosedFromOutside = [this] { endFullScreenShow(true); };
     }
     return *form6_;
 }
