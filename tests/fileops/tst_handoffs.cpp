@@ -63,10 +63,7 @@ private Q_SLOTS:
         WindowTest t;
         const QString go = t.home.path() + "/go";
         const QString record = t.home.path() + "/record";
-        writeFile(bin_.filePath("xdg-open"), fakeXdgOpen(go, record));
-        QVERIFY(QFile::setPermissions(
-            bin_.filePath("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("PATH", bin_.path().toUtf8() + ':' + oldPath_);
+        QVERIFY(putFakeXdgOpen(go, record));
         writeFile(t.home.path() + "/kept", "the home folder is still there");
 
         const QString handed
@@ -103,10 +100,7 @@ private Q_SLOTS:
         WindowTest t;
         const QString go = t.home.path() + "/go";
         const QString record = t.home.path() + "/record";
-        writeFile(bin_.filePath("xdg-open"), fakeXdgOpen(go, record));
-        QVERIFY(QFile::setPermissions(
-            bin_.filePath("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("PATH", bin_.path().toUtf8() + ':' + oldPath_);
+        QVERIFY(putFakeXdgOpen(go, record));
         writeFile(go, "");
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(t.work.path()));
@@ -131,6 +125,15 @@ private Q_SLOTS:
     }
 
 private:
+    // The fake xdg-open first on PATH.
+    bool putFakeXdgOpen(const QString& go, const QString& record)
+    {
+        writeFile(bin_.filePath("xdg-open"), fakeXdgOpen(go, record));
+        qputenv("PATH", bin_.path().toUtf8() + ':' + oldPath_);
+        return QFile::setPermissions(
+            bin_.filePath("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     QTemporaryDir bin_;
     QByteArray oldPath_;
 };
