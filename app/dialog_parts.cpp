@@ -126,11 +126,11 @@ QPushButton* pictureButton(QWidget* parent, const QImage& picture, QRect where)
     return button;
 }
 
-void separator(QWidget* parent, int topTwips)
+EtchedLine separator(QWidget* parent, int topTwips)
 {
     const int top = pixels(topTwips);
-    line(parent, top, 2, Qt::white);
-    line(parent, top, 1, QColor(0x80, 0x80, 0x80));
+    QFrame* const white = line(parent, top, 2, Qt::white);
+    return { white, line(parent, top, 1, QColor(0x80, 0x80, 0x80)) };
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QFrame;
 class QGroupBox;
 class QPushButton;
 
@@ -66,7 +67,12 @@ QLabel* label(QWidget* parent, const QString& text, QPoint at, QColor colour = Q
 // A square button showing only a picture.
 QPushButton* pictureButton(QWidget* parent, const QImage& picture, QRect where);
 // The etched line across a window: grey over white.
-void separator(QWidget* parent, int topTwips);
+struct EtchedLine
+{
+    QFrame* white;
+    QFrame* grey;
+};
+EtchedLine separator(QWidget* parent, int topTwips);
 
 // A label whose click runs a handler.
 class ClickLabel : public QLabel

@@ -24,26 +24,6 @@
 
 namespace {
 
-QFrame* separatorLine(QWidget* parent, QColor colour, int thickness)
-{
-    auto* line = dialog::place(new QFrame(parent), dialog::twips(0, 4080, 5280, 0));
-    line->setFixedHeight(thickness);
-    line->setFrameShape(QFrame::NoFrame);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, colour);
-    line->setPalette(palette);
-    return line;
-}
-
-void setBackground(QWidget* list, QColor colour)
-{
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, colour);
-    palette.setColor(QPalette::Button, colour);
-    list->setPalette(palette);
-}
-
 void rememberCopyPath(const QString& folder)
 {
     Registry::WriteRegString(
@@ -90,8 +70,8 @@ Form10::Form10(Form1& main)
     File1 = dialog::place(
         new forms::FileListBox(Frame1, reader), dialog::twips(1320, 1800, 1455, 1065));
     File1->hide();
-    setBackground(Drive1, QColor(0xE0, 0xE0, 0xE0));
-    setBackground(Dir1, QColor(0xE0, 0xE0, 0xE0));
+    dialog::setBackground(Drive1, dialog::paleGrey);
+    dialog::setBackground(Dir1, dialog::paleGrey);
     try {
         File1->setPath(Dir1->path());
     } catch (const forms::Error&) {
@@ -100,8 +80,9 @@ Form10::Form10(Form1& main)
     Label3 = dialog::place(new QLabel(Frame1), dialog::twips(3120, 1800, 255, 255));
     Label3->hide();
 
-    Line1[0] = separatorLine(Frame1, Qt::white, 2);
-    Line1[2] = separatorLine(Frame1, QColor(0x80, 0x80, 0x80), 1);
+    const dialog::EtchedLine line = dialog::separator(Frame1, 4080);
+    Line1[0] = line.white;
+    Line1[2] = line.grey;
     Command1 = dialog::place(new QPushButton("&OK", Frame1), dialog::twips(1080, 4200, 1095, 375));
     Command2
         = dialog::place(new QPushButton("&Cancel", Frame1), dialog::twips(2280, 4200, 975, 375));
