@@ -21,6 +21,7 @@ class Form8;
 class Form10;
 class Form12;
 class SlideGate;
+struct GivenPath;
 enum class PicCategory;
 class Form11;
 class Form2;
@@ -57,6 +58,7 @@ public:
 
     // ---- A file or folder given on the command line or by a later start: app/form1_open.cpp
     void openPath(const QString& path); // absolute, and existing
+    void openPath(const GivenPath& given); // the same, looked at already
     void comeToFront();
 
 private:

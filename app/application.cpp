@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <optional>
 #include <unistd.h>
+#include <utility>
+#include <utility>
 
 namespace {
 
@@ -42,22 +44,24 @@ void setUpApplication()
 
 int runViewer(const QString& givenPath, bool pathGiven)
 {
-    std::optional<QString> path;
+    // The given path is looked at once; what it was then is what start-up works with.
+    std::optional<GivenPath> path;
     if (pathGiven) {
-        const QString absolute = absoluteGivenPath(givenPath, currentFolder());
-        if (const QString problem = pathProblem(absolute); !problem.isEmpty())
-            forms::MsgBox(cannotOpenText(givenPath, problem), forms::MsgIcon::Critical);
+        GivenPath given = examinePath(absoluteGivenPath(givenPath, currentFolder()));
+        if (!given.problem.isEmpty())
+            forms::MsgBox(cannotOpenText(givenPath, given.problem), forms::MsgIcon::Critical);
         else
-            path = absolute;
+            path = std::move(given);
     }
     forms::ProgramService& program = forms::services().program();
-    if (path && program.previousInstance() && handOverPath(*path))
+    if (path && program.previousInstance() && handOverPath(path->path))
         return 0;
 
     // The browser starts in the given folder, or in the file's.
     if (path) {
-        if (::chdir(forms::nativePath(placeOf(*path).folder).constData()) != 0) {
-            forms::MsgBox(cannotOpenText(*path, qt_error_string(errno)), forms::MsgIcon::Critical);
+        if (::chdir(forms::nativePath(path->folder).constData()) != 0) {
+            forms::MsgBox(
+                cannotOpenText(path->path, qt_error_string(errno)), forms::MsgIcon::Critical);
             path.reset();
         }
     }

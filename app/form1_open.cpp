@@ -28,7 +28,14 @@ int entryOf(const forms::FileListBox& list, const QString& name)
 
 void Form1::openPath(const QString& path)
 {
-    const auto [folder, name] = placeOf(path);
+    openPath(examinePath(path));
+}
+
+void Form1::openPath(const GivenPath& given)
+{
+    const QString& path = given.path;
+    const QString& folder = given.folder;
+    const QString& name = given.fileName;
     try {
         Dir1->setPath(folder); // runs Dir1_Change when the folder changes
         Drive1->setDrive(Dir1->path()); // runs Drive1_Change when the drive changes
