@@ -15,7 +15,6 @@
 #include <optional>
 #include <unistd.h>
 #include <utility>
-#include <utility>
 
 namespace {
 
