@@ -50,7 +50,7 @@ void Form1::wirePicFolder()
 
 QString Form1::openCategoryFolder(PicCategory category)
 {
-    const QString folder = categoryFolder(category);
+    QString folder = categoryFolder(category);
     skipOnFailure([] { forms::makeFolder(picFolder()); });
     skipOnFailure([&] { forms::makeFolder(folder); });
     skipOnFailure([&] { File3->setPath(folder); });
