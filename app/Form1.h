@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/forms/tray.h"
+#include "app/forms/owned_window.h"
 #include "app/picture/picture.h"
+#include "app/platform/tray.h"
 
 class QAction;
 class QFrame;
@@ -21,6 +22,7 @@ class Form8;
 class Form10;
 class Form12;
 class SlideGate;
+struct GivenPath;
 enum class PicCategory;
 class Form11;
 class Form2;
@@ -63,6 +65,7 @@ Q_SIGNALS:
 public:
     // ---- A file or folder given on the command line or by a later start: app/form1_open.cpp
     void openPath(const QString& path); // absolute, and existing
+    void openPath(const GivenPath& given); // the same, looked at already
     // Raised, active and no longer minimised; comeToFront() brings it back from the tray too,
     // comeForward() leaves it there, where only its icon brings it back.
     void comeToFront();
@@ -160,6 +163,9 @@ private:
 public:
     void selectfolder_Click();
     Form10* form10() const; // the copy dialog while it is open
+    // The copy dialog, which has no close box, goes with the main window: it is never left
+    // alone on the screen.
+    void unloadCopyDialog();
 
     // ---- Delete to the trash: fileops/form1_delete.cpp -------------------------------------
 private:
@@ -212,10 +218,12 @@ public:
 
 private:
     QSize fullScreenBound() const; // the size the full-screen show draws its slides within
-    void endFullScreenShow();
+    // Ends the show: its windows go (`closedFromOutside`: the show's window is closing
+    // already), the timer stops, and the folder shows again under the finished banner.
+    void endFullScreenShow(bool closedFromOutside);
 
-    QPointer<Form6> form6_;
-    QPointer<Form7> form7_;
+    forms::OwnedWindow<Form6> form6_;
+    forms::OwnedWindow<Form7> form7_;
 
     // ---- Window-mode slideshow: slideshow/form1_winshow.cpp --------------------------------
 public:
@@ -224,6 +232,12 @@ public:
     void pause1_Click();
     void play1_Click();
     void stop1_Click();
+
+private:
+    // Ends the show: the browser's controls and menus back, the show's menu items away, the
+    // folder shown again under the finished banner. `stopped`: by "Stop", which also forgets
+    // the file on show and puts away the paused show's items.
+    void endWindowShow(bool stopped);
 
     // ---- Slideshow speed: slideshow/form1_speed.cpp ----------------------------------------
 public:
@@ -244,10 +258,9 @@ private:
     void wirePicFolder();
 
 public:
-    // Where a copy to a category takes its file from: the file chosen in the browser, the
-    // last slide of the window-mode show, or the slide the full-screen show shows.
-    enum class CopySource { Browser, WindowShow, FullScreenShow };
-    void copyToCategory(PicCategory category, CopySource source);
+    // Copies the file at `from` into the category's folder as `name`: what the caller shows
+    // (the last slide of the window-mode show, the slide the full-screen show shows).
+    void copyToCategory(PicCategory category, const QString& from, const QString& name);
     void temp1_Click();
     void home1_Click();
     void work1_Click();
@@ -262,7 +275,13 @@ public:
     Form12* form12() const; // the PicFolder dialog while it is open
 
 private:
-    QPointer<Form12> form12_;
+    // The category's folder made where it is missing and shown in File3; its path.
+    QString openCategoryFolder(PicCategory category);
+    // The file chosen in the browser; none chosen is said so.
+    void copyBrowsedToCategory(PicCategory category);
+    void copyIntoCategory(
+        PicCategory category, const QString& folder, const QString& from, const QString& name);
+    forms::OwnedWindow<Form12> form12_;
 
     // ---- System tray: desktop/form1_tray.cpp -----------------------------------------------
 private:
@@ -412,8 +431,8 @@ private:
     bool pathGiven_ = false; // start-up leaves the default folder to the path given
     int refreshRecoveries_ = 0; // folder-refresh recoveries running
     int driveRecoveries_ = 0; // drive-change recoveries running
-    QPointer<Form8> form8_;
-    QPointer<Form10> form10_;
+    forms::OwnedWindow<Form8> form8_;
+    forms::OwnedWindow<Form10> form10_;
     std::unique_ptr<forms::PicturePreparer> preparer_; // pictures decoded ahead
     int shownIndex_ = -1; // the entry of File1 last shown, for the direction of moving
     QPointer<Form11> form11_;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -92,24 +93,26 @@ int runViewer(const QString& givenPath, bool pathGiven)
     if (!previous && !folder.isEmpty() && !server.listen(folder))
         qWarning("Later starts cannot hand over files: %s", qPrintable(server.errorString()));
 
-    std::optional<QString> path;
+    // The given path is looked at once; what it was then is what start-up works with.
+    std::optional<GivenPath> path;
     if (pathGiven) {
-        const QString absolute = absoluteGivenPath(givenPath, currentFolder());
-        if (const QString problem = pathProblem(absolute); !problem.isEmpty())
-            forms::MsgBox(cannotOpenText(givenPath, problem), forms::MsgIcon::Critical);
+        GivenPath given = examinePath(absoluteGivenPath(givenPath, currentFolder()));
+        if (!given.problem.isEmpty())
+            forms::MsgBox(cannotOpenText(givenPath, given.problem), forms::MsgIcon::Critical);
         else
-            path = absolute;
+            path = std::move(given);
     }
     // A later start hands its path to the running copy, or without one brings that copy's
     // window to the front and then says that the program runs already (start-up).
-    if (previous && !folder.isEmpty() && handOverPath(path.value_or(QString()), 5000, folder)
+    if (previous && !folder.isEmpty() && handOverPath(path ? path->path : QString(), 5000, folder)
         && path)
         return 0;
 
     // The browser starts in the given folder, or in the file's.
     if (path) {
-        if (::chdir(forms::nativePath(placeOf(*path).folder).constData()) != 0) {
-            forms::MsgBox(cannotOpenText(*path, qt_error_string(errno)), forms::MsgIcon::Critical);
+        if (::chdir(forms::nativePath(path->folder).constData()) != 0) {
+            forms::MsgBox(
+                cannotOpenText(path->path, qt_error_string(errno)), forms::MsgIcon::Critical);
             path.reset();
         }
     }

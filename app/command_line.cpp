@@ -131,23 +131,17 @@ QString absoluteGivenPath(const QString& given, const QString& workingFolder)
     return QDir::cleanPath(given.startsWith('/') ? given : workingFolder + '/' + given);
 }
 
-QString pathProblem(const QString& path)
+GivenPath examinePath(const QString& path)
 {
     struct stat status
     { };
-    if (::stat(forms::nativePath(path).constData(), &status) == 0)
-        return {};
-    return qt_error_string(errno);
-}
-
-GivenPlace placeOf(const QString& path)
-{
-    struct stat status
-    { };
-    if (::stat(forms::nativePath(path).constData(), &status) == 0 && S_ISDIR(status.st_mode))
-        return { path, {} };
+    const bool exists = ::stat(forms::nativePath(path).constData(), &status) == 0;
+    const QString problem = exists ? QString() : qt_error_string(errno);
+    if (exists && S_ISDIR(status.st_mode))
+        return { path, problem, path, {} };
     const qsizetype slash = path.lastIndexOf('/');
-    return { slash <= 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1) };
+    return { path, problem, slash <= 0 ? QStringLiteral("/") : path.left(slash),
+        path.mid(slash + 1) };
 }
 
 QString cannotOpenText(const QString& path, const QString& reason)

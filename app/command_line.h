@@ -39,17 +39,17 @@ int reportCommandLine(const CommandLine& command);
 // `given` made absolute against `workingFolder` and cleaned ("a/../b" is "b").
 QString absoluteGivenPath(const QString& given, const QString& workingFolder);
 
-// Why the absolute `path` cannot be opened (the system's reason, as "No such file or
-// directory"); empty when it exists.
-QString pathProblem(const QString& path);
-// An existing FILE or FOLDER (absolute) as the browser shows it: the folder to open, and the
-// file to choose in it (empty for a folder).
-struct GivenPlace
+// A FILE or FOLDER (absolute) looked at once: why it cannot be opened (the system's reason,
+// as "No such file or directory"; empty when it exists), and as the browser shows it, the
+// folder to open and the file to choose in it (empty for a folder).
+struct GivenPath
 {
+    QString path;
+    QString problem;
     QString folder;
     QString fileName;
 };
-GivenPlace placeOf(const QString& path);
+GivenPath examinePath(const QString& path);
 // The message for a FILE or FOLDER that cannot be opened.
 QString cannotOpenText(const QString& path, const QString& reason);
 

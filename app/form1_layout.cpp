@@ -1,5 +1,7 @@
 // The main window's controls, placed in twips, and its menu bar.
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
+#include "app/filter.h"
 
 #include "app/banners.h"
 #include "app/forms/dir_list.h"
@@ -17,23 +19,11 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <cmath>
+
+using dialog::place;
+using dialog::twips;
 
 namespace {
-
-// A place given in twips, in pixels.
-QRect twips(int left, int top, int width, int height)
-{
-    const auto px
-        = [](int t) { return static_cast<int>(std::lround(t / double(forms::twipsPerPixel))); };
-    return { px(left), px(top), px(width), px(height) };
-}
-
-template <typename W> W* place(W* widget, QRect where)
-{
-    widget->setGeometry(where);
-    return widget;
-}
 
 QLabel* hiddenLabel(QWidget* parent, const QString& caption = {})
 {
@@ -86,9 +76,8 @@ void Form1::createControls()
     const auto reader = std::make_shared<forms::FolderReader>();
     Dir1 = place(new forms::DirListBox(client, reader), twips(0, 720, 2415, 1890));
     Combo1 = place(new forms::DropDownList(client), twips(0, 2640, 2415, 315));
-    Combo1->addItems(
-        { "ALL Readable Format", "*.bmp;*.gif;*.jpg;*.ico;*.cur", "*.Rle;*.Dib;*.Wmf;*.Emf",
-            "*.bmp;*.gif;*.jpg", "*.ico;*.cur", "*.bmp", "*.jpg", "*.gif", "*.ico", "*.cur" });
+    Combo1->addItems({ allReadableEntry, "*.bmp;*.gif;*.jpg;*.ico;*.cur", "*.Rle;*.Dib;*.Wmf;*.Emf",
+        "*.bmp;*.gif;*.jpg", "*.ico;*.cur", "*.bmp", "*.jpg", "*.gif", "*.ico", "*.cur" });
     {
         // No entry is chosen until start-up chooses one.
         const QSignalBlocker block(Combo1);
@@ -138,7 +127,7 @@ void Form1::createControls()
     Picture3 = forms::Picture::fromImage(bannerImage(Banner::Finished));
     Picture4 = forms::Picture::fromImage(bannerImage(Banner::Error));
 
-    Label1 = hiddenLabel(client, "ALL Readable Format");
+    Label1 = hiddenLabel(client, allReadableEntry);
     Label3 = hiddenLabel(client);
     Label11 = hiddenLabel(client, "1500");
     Label12 = hiddenLabel(client);
@@ -241,7 +230,6 @@ void Form1::createMenus()
 
 void Form1::wire(QAction* item, void (Form1::*handler)())
 {
-    connect(item, &QAction::triggered, this,
-        [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+    dialog::onEvent(item, &QAction::triggered, this, handler);
     item->setEnabled(true);
 }

@@ -29,7 +29,14 @@ int entryOf(const forms::FileListBox& list, const QString& name)
 
 void Form1::openPath(const QString& path)
 {
-    const auto [folder, name] = placeOf(path);
+    openPath(examinePath(path));
+}
+
+void Form1::openPath(const GivenPath& given)
+{
+    const QString& path = given.path;
+    const QString& folder = given.folder;
+    const QString& name = given.fileName;
     try {
         Dir1->setPath(folder); // runs Dir1_Change when the folder changes
         Drive1->setDrive(Dir1->path()); // runs Drive1_Change when the drive changes
@@ -61,7 +68,7 @@ void Form1::openPath(const QString& path)
         // not a picture, which leaves the browser as it is now.
         forms::MsgBox(
             "This File Type is not supported yet in this version or the file is not accessible!",
-            forms::MsgIcon::None, "Lumora Viewer");
+            forms::MsgIcon::None, forms::viewerCaption);
         return;
     }
     File1->setCurrentIndex(File1->model()->index(row, 0));

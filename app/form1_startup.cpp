@@ -1,5 +1,6 @@
 // The main window's start-up, the "Exit" command and the end of the window.
 #include "app/Form1.h"
+#include "app/filter.h"
 
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
@@ -11,15 +12,10 @@
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 #include "app/forms/services.h"
-#include "app/forms/tray.h"
 #include "app/picture/picture_preparer.h"
+#include "app/platform/tray.h"
 #include "app/settings/Registry.h"
 #include "app/startup_trap.h"
-#include "browse/Form8.h"
-#include "fileops/Form10.h"
-#include "fileops/Form12.h"
-#include "slideshow/Form6.h"
-#include "slideshow/Form7.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -55,11 +51,6 @@ Form1::Form1(bool pathGiven)
 
 Form1::~Form1()
 {
-    delete form8_;
-    delete form10_;
-    delete form7_;
-    delete form6_;
-    delete form12_;
     Form_Terminate();
 }
 
@@ -70,7 +61,7 @@ void Form1::wireStartup()
 
 void Form1::Form_Load()
 {
-    // 1. A second copy is refused.
+    // A second copy is refused.
     if (forms::services().program().previousInstance()) {
         forms::MsgBox(
             "The program is already running!", forms::MsgIcon::None, forms::applicationTitle);
@@ -78,17 +69,18 @@ void Form1::Form_Load()
         return;
     }
 
-    // 2. The tray record: the program's icon and its tip.
+    // The tray record: the program's icon and its tip.
     TrayIconData = { QIcon(QStringLiteral(":/icons/lumora-viewer.svg")),
         QStringLiteral("Lumora Viewer 99 ") };
 
-    // 3. The filter starts at the full picture pattern. A folder that cannot be listed fails
+    // The filter starts at the full picture pattern. A folder that cannot be listed fails
     // here; the folder refresh below recovers from that.
     try {
-        Combo1->setText("ALL Readable Format");
+        Combo1->setText(allReadableEntry);
     } catch (const forms::Error&) { }
 
-    // 5 to 12, which the start-up trap runs again after a failure.
+    // The rest, which the start-up trap runs again after a failure: the speed, the tray, the
+    // drive and folder, the filter, the fit and the listing order.
     const auto remainingSteps = [this] {
         const QString speed = setting("Speed");
         Label11->setText(speed.isEmpty() ? QStringLiteral("1500") : speed);
@@ -99,12 +91,12 @@ void Form1::Form_Load()
         Combo1_Change();
         auto1_Click();
         Form_Resize();
-        // 12. The one further listing option: names in natural order.
+        // The one further listing option: names in natural order.
         for (forms::FileListBox* list : { File1, File2, File3 })
             list->setNaturalOrder(true);
     };
 
-    // 4. The default folder, with the start-up trap armed only when one is stored. A path
+    // The default folder, with the start-up trap armed only when one is stored. A path
     // given on the command line takes its place; the jump to it stays at hand.
     const QString autoJump = setting("AutoJump");
     if (autoJump.isEmpty() || pathGiven_) {
@@ -156,9 +148,6 @@ void Form1::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     if (!event->isAccepted())
         return;
-    // The copy dialog, which has no close box, goes with the window whose file it copies: it is
-    // never left alone on the screen.
-    if (form10_)
-        form10_->unload();
+    unloadCopyDialog();
     Q_EMIT closedByPerson();
 }

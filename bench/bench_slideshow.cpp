@@ -24,10 +24,10 @@
 namespace {
 
 // Calls `onPaint` as a widget is about to be painted.
-class PaintWatch : public QObject
+class SlidePaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(std::function<void()> onPaint)
+    explicit SlidePaintWatch(std::function<void()> onPaint)
         : onPaint_(std::move(onPaint))
     { }
 
@@ -96,7 +96,7 @@ int benchSlideshow(const QStringList& args)
                                                                     : window.Label13->text();
         return show && show->Image1->visible() ? show->Label4->text() : QString();
     };
-    PaintWatch watch([&] {
+    SlidePaintWatch watch([&] {
         const QString slide = slideOnScreen();
         if (slide.isEmpty() || (!drawn.isEmpty() && drawn.last() == slide))
             return;

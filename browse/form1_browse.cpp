@@ -1,6 +1,8 @@
 // The folder browser: the folder refresh, drive changes, the filter and the folder commands.
 #include "app/Form1.h"
+#include "app/info_text.h"
 
+#include "app/filter.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
 #include "app/forms/drives.h"
@@ -12,7 +14,6 @@
 #include "app/forms/native_name.h"
 #include "app/forms/services.h"
 #include "app/settings/Registry.h"
-#include "browse/filter.h"
 
 #include <QAction>
 #include <QDir>
@@ -68,7 +69,7 @@ void Form1::Dir1_Change()
         File2->setPath(Dir1->path());
         Image1->setPicture(Picture2);
         Form_Resize();
-        setWindowTitle("Lumora Viewer 99  - " + forms::displayName(Dir1->path()));
+        setWindowTitle(titlePrefix + forms::displayName(Dir1->path()));
         Label7->setText("");
         Label8->setText("");
         Label9->setText("");
@@ -116,7 +117,7 @@ void Form1::Drive1_Change()
         forms::openWorkingDrive(*Dir1, Drive1->drive());
     } catch (const forms::Error&) {
         forms::MsgBox(
-            "Device is not accessible or ready", forms::MsgIcon::Critical, "Lumora Viewer");
+            "Device is not accessible or ready", forms::MsgIcon::Critical, forms::viewerCaption);
         // Back to drive C:, then the drive list shows the drive of the folder shown. Bounded:
         // a drive C: that fails too ends the recovery here.
         if (driveRecoveries_ > 0)

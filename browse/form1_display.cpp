@@ -11,9 +11,9 @@
 #include "app/forms/image_control.h"
 #include "app/forms/messages.h"
 #include "app/forms/native_name.h"
+#include "app/info_text.h"
 #include "app/paths.h"
 #include "app/picture/picture_preparer.h"
-#include "browse/info_text.h"
 
 #include <QAction>
 #include <QLabel>
@@ -80,7 +80,7 @@ void Form1::File1_Click()
         else
             Form_Resize();
         Label8->setText(forms::dateToText(forms::fileDateTime(p)));
-        setWindowTitle("Lumora Viewer 99  - " + forms::displayName(p));
+        setWindowTitle(titlePrefix + forms::displayName(p));
         Label3->setText(p);
         prepareNeighbours(drawn);
     } catch (const forms::Error& error) {
@@ -90,7 +90,7 @@ void Form1::File1_Click()
                 ? "The picture is too large to show!\n" + tooLarge->message()
                 : QStringLiteral("This File Type is not supported yet in this version or the "
                                  "file is not accessible!"),
-            forms::MsgIcon::None, "Lumora Viewer");
+            forms::MsgIcon::None, forms::viewerCaption);
         // The filter's own refresh fails when the folder can no longer be listed; the refresh
         // below recovers from that.
         try {

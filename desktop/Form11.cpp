@@ -1,10 +1,10 @@
 #include "desktop/Form11.h"
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/event_guard.h"
 #include "app/settings/Registry.h"
 #include "desktop/artwork.h"
-#include "desktop/dialog_parts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -63,8 +63,7 @@ Form11::Form11(Form1& main)
     Check3 = informationBox(Frame6, 4200);
 
     const auto on = [this](auto* control, auto signal, void (Form11::*handler)()) {
-        connect(control, signal, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(control, signal, this, handler);
     };
     on(Check1, &QCheckBox::clicked, &Form11::Check1_Click);
     on(Check2, &QCheckBox::clicked, &Form11::Check2_Click);

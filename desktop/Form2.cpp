@@ -1,6 +1,7 @@
 #include "desktop/Form2.h"
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
 #include "app/forms/error.h"
@@ -9,7 +10,6 @@
 #include "app/forms/native_name.h"
 #include "app/forms/plain_text.h"
 #include "app/settings/Registry.h"
-#include "desktop/dialog_parts.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -54,8 +54,7 @@ Form2::Form2(Form1& main)
             Drive1_Change();
     };
     const auto on = [this](QPushButton* button, void (Form2::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(button, &QPushButton::clicked, this, handler);
     };
     on(Command1, &Form2::Command1_Click);
     on(Command2, &Form2::Command2_Click);
@@ -78,7 +77,7 @@ void Form2::Drive1_Change()
         forms::openWorkingDrive(*Dir1, Drive1->drive());
     } catch (const forms::Error&) {
         forms::MsgBox(
-            "Device is not accessible or ready", forms::MsgIcon::Critical, "Lumora Viewer");
+            "Device is not accessible or ready", forms::MsgIcon::Critical, forms::viewerCaption);
         // Back to the drive of the folder shown, which stays as it is.
         const QScopedValueRollback restoring(restoringDrive_, true);
         Drive1->setDrive(Dir1->path());
@@ -89,7 +88,7 @@ void Form2::Command1_Click()
 {
     if (!dialog::storeSetting("AutoJump", Dir1->path()))
         return;
-    forms::MsgBox(nextTimeText, forms::MsgIcon::None, "Lumora Viewer");
+    forms::MsgBox(nextTimeText, forms::MsgIcon::None, forms::viewerCaption);
     close();
     main_.goto1->setEnabled(true);
 }
@@ -98,7 +97,7 @@ void Form2::Command3_Click()
 {
     if (!dialog::storeSetting("AutoJump", QString()))
         return;
-    forms::MsgBox(nextTimeText, forms::MsgIcon::None, "Lumora Viewer");
+    forms::MsgBox(nextTimeText, forms::MsgIcon::None, forms::viewerCaption);
     close();
     main_.goto1->setEnabled(false);
 }

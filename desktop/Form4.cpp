@@ -1,10 +1,10 @@
 #include "desktop/Form4.h"
 
+#include "app/dialog_parts.h"
 #include "app/forms/event_guard.h"
-#include "app/forms/launcher.h"
 #include "app/forms/services.h"
+#include "app/platform/launcher.h"
 #include "desktop/artwork.h"
-#include "desktop/dialog_parts.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -58,8 +58,7 @@ Form4::Form4(QWidget* main)
     Label2 = dialog::label(this, "Free to use and to pass on. Made for quick looks at pictures.",
         dialog::twipsPoint(240, 3720), dialog::darkBlue);
 
-    connect(Command2, &QPushButton::clicked, this,
-        [this] { forms::runEvent([this] { Command2_Click(); }); });
+    dialog::onEvent(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
 }
 
 QString Form4::homePage()

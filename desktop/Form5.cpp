@@ -1,10 +1,10 @@
 #include "desktop/Form5.h"
 
+#include "app/dialog_parts.h"
 #include "app/forms/event_guard.h"
 #include "app/forms/messages.h"
 #include "app/settings/Registry.h"
 #include "desktop/artwork.h"
-#include "desktop/dialog_parts.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -30,8 +30,7 @@ Form5::Form5(QWidget* main)
     Label2->onClick = [this] { Label2_Click(); };
     Label3->onClick = [this] { Label3_Click(); };
     const auto on = [this](QPushButton* button, void (Form5::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(button, &QPushButton::clicked, this, handler);
     };
     on(Command1, &Form5::Command1_Click);
     on(Command2, &Form5::Command2_Click);
@@ -60,7 +59,7 @@ void Form5::Command1_Click()
     if (!dialog::storeSetting("TrayIcon", Option2->isChecked() ? "1" : ""))
         return;
     forms::MsgBox("OK!..It will take effect when you run Lumora Viewer next time.",
-        forms::MsgIcon::None, "Lumora Viewer");
+        forms::MsgIcon::None, forms::viewerCaption);
     close();
 }
 

@@ -1,8 +1,8 @@
 // "About..." and "LMR On the Web...": both show the one About box.
 #include "app/Form1.h"
 
+#include "app/dialog_parts.h"
 #include "desktop/Form4.h"
-#include "desktop/dialog_parts.h"
 
 #include <QAction>
 

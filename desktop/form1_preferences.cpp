@@ -2,10 +2,10 @@
 // forward when it is open already.
 #include "app/Form1.h"
 
+#include "app/dialog_parts.h"
 #include "desktop/Form11.h"
 #include "desktop/Form2.h"
 #include "desktop/Form5.h"
-#include "desktop/dialog_parts.h"
 
 #include <QAction>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/forms/wallpaper_setter.h"
+#include "app/platform/wallpaper_setter.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "fileops/Form10.h"
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
 #include "app/forms/error.h"
@@ -21,43 +22,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <cmath>
 
 namespace {
-
-// A place given in twips, in pixels.
-QRect form10Twips(int left, int top, int width, int height)
-{
-    const auto px
-        = [](int t) { return static_cast<int>(std::lround(t / double(forms::twipsPerPixel))); };
-    return { px(left), px(top), px(width), px(height) };
-}
-
-template <typename W> W* placed(W* widget, QRect where)
-{
-    widget->setGeometry(where);
-    return widget;
-}
-
-QFrame* separatorLine(QWidget* parent, QColor colour, int thickness)
-{
-    auto* line = placed(new QFrame(parent), form10Twips(0, 4080, 5280, 0));
-    line->setFixedHeight(thickness);
-    line->setFrameShape(QFrame::NoFrame);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, colour);
-    line->setPalette(palette);
-    return line;
-}
-
-void setBackground(QWidget* list, QColor colour)
-{
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, colour);
-    palette.setColor(QPalette::Button, colour);
-    list->setPalette(palette);
-}
 
 void rememberCopyPath(const QString& folder)
 {
@@ -79,56 +45,56 @@ Form10::Form10(Form1& main)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Select the Destination Folder");
-    const QRect form = form10Twips(0, 0, 3495, 4695);
+    const QRect form = dialog::twips(0, 0, 3495, 4695);
     setFixedSize(form.size());
     QFont small = font();
     small.setPixelSize(10);
     setFont(small);
 
-    Frame1 = placed(new QGroupBox("To", this), form);
+    Frame1 = dialog::place(new QGroupBox("To", this), form);
     // As wide as the frame leaves it, so that the sentence shows whole in this font.
-    Label2 = placed(new QLabel("Please Select a file from the main screen", Frame1),
-        form10Twips(240, 240, 3495 - 240 - 45, 255));
+    Label2 = dialog::place(new QLabel("Please Select a file from the main screen", Frame1),
+        dialog::twips(240, 240, 3495 - 240 - 45, 255));
     Picture1 = new QLabel(Frame1);
     Picture1->setPixmap(QPixmap::fromImage(copyIcon()));
-    Picture1->move(form10Twips(240, 600, 0, 0).topLeft());
+    Picture1->move(dialog::twips(240, 600, 0, 0).topLeft());
     Picture1->adjustSize(); // as large as its picture
-    Label1 = placed(forms::plainLabel(new QLabel(Frame1)), form10Twips(720, 480, 2565, 555));
+    Label1 = dialog::place(forms::plainLabel(new QLabel(Frame1)), dialog::twips(720, 480, 2565, 555));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette darkBlue = Label1->palette();
-    darkBlue.setColor(QPalette::WindowText, QColor(0, 0, 0xC0));
-    Label1->setPalette(darkBlue);
+    dialog::setTextColour(Label1, dialog::darkBlue);
 
-    Drive1 = placed(new forms::DriveListBox(Frame1), form10Twips(360, 1080, 2655, 315));
+    Drive1 = dialog::place(new forms::DriveListBox(Frame1), dialog::twips(360, 1080, 2655, 315));
     const auto reader = std::make_shared<forms::FolderReader>(); // one read for both lists
-    Dir1 = placed(new forms::DirListBox(Frame1, reader), form10Twips(360, 1440, 2655, 2565));
-    File1 = placed(new forms::FileListBox(Frame1, reader), form10Twips(1320, 1800, 1455, 1065));
+    Dir1 = dialog::place(
+        new forms::DirListBox(Frame1, reader), dialog::twips(360, 1440, 2655, 2565));
+    File1 = dialog::place(
+        new forms::FileListBox(Frame1, reader), dialog::twips(1320, 1800, 1455, 1065));
     File1->hide();
-    setBackground(Drive1, QColor(0xE0, 0xE0, 0xE0));
-    setBackground(Dir1, QColor(0xE0, 0xE0, 0xE0));
+    dialog::setBackground(Drive1, dialog::paleGrey);
+    dialog::setBackground(Dir1, dialog::paleGrey);
     try {
         File1->setPath(Dir1->path());
     } catch (const forms::Error&) {
         // The current folder cannot be listed: the load finds out.
     }
-    Label3 = placed(forms::plainLabel(new QLabel(Frame1)), form10Twips(3120, 1800, 255, 255));
+    Label3 = dialog::place(forms::plainLabel(new QLabel(Frame1)), dialog::twips(3120, 1800, 255, 255));
     Label3->hide();
 
-    Line1[0] = separatorLine(Frame1, Qt::white, 2);
-    Line1[2] = separatorLine(Frame1, QColor(0x80, 0x80, 0x80), 1);
-    Command1 = placed(new QPushButton("&OK", Frame1), form10Twips(1080, 4200, 1095, 375));
-    Command2 = placed(new QPushButton("&Cancel", Frame1), form10Twips(2280, 4200, 975, 375));
+    const dialog::EtchedLine line = dialog::separator(Frame1, 4080);
+    Line1[0] = line.white;
+    Line1[2] = line.grey;
+    Command1 = dialog::place(new QPushButton("&OK", Frame1), dialog::twips(1080, 4200, 1095, 375));
+    Command2
+        = dialog::place(new QPushButton("&Cancel", Frame1), dialog::twips(2280, 4200, 975, 375));
 
     const QSize screen = forms::services().screen().sizeInTwips() / forms::twipsPerPixel;
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
 
     Dir1->onChange = [this] { Dir1_Change(); };
     Drive1->onChange = [this] { Drive1_Change(); };
-    connect(Command1, &QPushButton::clicked, this,
-        [this] { forms::runEvent([this] { Command1_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this,
-        [this] { forms::runEvent([this] { Command2_Click(); }); });
+    dialog::onEvent(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
+    dialog::onEvent(Command2, &QPushButton::clicked, this, &Form10::Command2_Click);
 }
 
 void Form10::Form_Load()
@@ -142,7 +108,7 @@ void Form10::Form_Load()
         setWindowTitle("Copy File From " + main_.Dir1->path());
         Label1->setText(Dir1->path());
     } catch (const forms::Error&) {
-        forms::MsgBox("Last Path not found", forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox("Last Path not found", forms::MsgIcon::Critical, forms::viewerCaption);
     }
 }
 
@@ -166,7 +132,7 @@ void Form10::Drive1_Change()
         forms::openWorkingDrive(*Dir1, Drive1->drive());
     } catch (const forms::Error&) {
         forms::MsgBox(
-            "Device is not accessible or ready", forms::MsgIcon::Critical, "Lumora Viewer");
+            "Device is not accessible or ready", forms::MsgIcon::Critical, forms::viewerCaption);
         // Back to drive C:, then the drive list shows the drive of the folder shown. Bounded:
         // a drive C: that fails too ends the recovery here.
         if (recoveringDrive_)
@@ -186,7 +152,7 @@ void Form10::Command1_Click()
         const QString source = joinPath(main_.File1->path(), name);
         const QString target = joinPath(File1->path(), name);
         if (main_.Label7->text().isEmpty()) {
-            forms::MsgBox("No File Selected!", forms::MsgIcon::Critical, "Lumora Viewer");
+            forms::MsgBox("No File Selected!", forms::MsgIcon::Critical, forms::viewerCaption);
             return;
         }
         Label3->setText(windowTitle());

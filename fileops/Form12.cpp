@@ -1,6 +1,7 @@
 #include "fileops/Form12.h"
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
 #include "app/forms/error.h"
@@ -16,21 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
-namespace {
-
-QRect twips(int left, int top, int width, int height)
-{
-    return { left / 15, top / 15, width / 15, height / 15 };
-}
-
-void blueText(QLabel* label)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    label->setPalette(palette);
-}
-
-} // namespace
+using dialog::twips;
 
 Form12::Form12(Form1& owner)
     : QDialog(nullptr,
@@ -43,9 +30,7 @@ Form12::Form12(Form1& owner)
     setModal(false);
     setWindowTitle("Creat/View PicFolder");
     // The layout's measures are those of a narrow 8-point font at 96 dots per inch.
-    QFont small(QStringLiteral("Arial"));
-    small.setPixelSize(11);
-    setFont(small);
+    dialog::useDialogFont(this);
     setFixedSize(twips(0, 0, 4695, 3525).size());
     const QSize screen = forms::services().screen().sizeInTwips() / forms::twipsPerPixel;
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
@@ -72,15 +57,14 @@ Form12::Form12(Form1& owner)
     Command1->setGeometry(twips(360, 360, 855, 855));
     Command1->setIcon(QPixmap::fromImage(folderWithPicture()));
     Command1->setIconSize(QSize(36, 29));
-    connect(Command1, &QPushButton::clicked, this,
-        [this] { forms::runEvent([this] { Command1_Click(); }); });
+    dialog::onEvent(Command1, &QPushButton::clicked, this, &Form12::Command1_Click);
 
     // The real path; a long one loses its beginning, and the tip shows all of it.
     Label2 = forms::plainLabel(new QLabel(Frame1));
     Label2->setGeometry(twips(2520, 1680, 1215, 255));
     Label2->setText(Label2->fontMetrics().elidedText(picFolder(), Qt::ElideLeft, Label2->width()));
     Label2->setToolTip(forms::plainToolTip(picFolder()));
-    blueText(Label2);
+    dialog::setTextColour(Label2, dialog::blue);
     QPalette inactive = Label2->palette();
     inactive.setColor(QPalette::Window, QColor(191, 191, 191)); // the inactive border's grey
     Label2->setPalette(inactive);
@@ -93,7 +77,7 @@ Form12::Form12(Form1& owner)
 
     Label3 = new QLabel("Usage : Pick out images ! (e.g for homepage and document)", Frame1);
     Label3->setGeometry(twips(120, 3120, 4335, 255));
-    blueText(Label3);
+    dialog::setTextColour(Label3, dialog::blue);
 }
 
 void Form12::Command1_Click()

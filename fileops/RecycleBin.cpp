@@ -5,7 +5,7 @@
 #include "app/forms/messages.h"
 #include "app/forms/native_name.h"
 #include "app/forms/services.h"
-#include "app/forms/trash.h"
+#include "app/platform/trash.h"
 
 namespace RecycleBin {
 

@@ -6,7 +6,7 @@
 #include "app/forms/image_control.h"
 #include "app/forms/messages.h"
 #include "app/forms/services.h"
-#include "browse/info_text.h"
+#include "app/info_text.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,7 +22,7 @@ void Form1::clip1_Click()
 {
     try {
         if (Label7->text().isEmpty()) {
-            forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, "Lumora Viewer");
+            forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, forms::viewerCaption);
             return;
         }
         // The whole picture at its natural size, not what the pane draws of it, and only the
@@ -31,15 +31,15 @@ void Form1::clip1_Click()
         if (!picture) {
             forms::MsgBox("The picture has changed on disk since it was shown. Nothing was put "
                           "on the clipboard.",
-                forms::MsgIcon::Critical, "Lumora Viewer");
+                forms::MsgIcon::Critical, forms::viewerCaption);
             return;
         }
         if (picture->isNull())
             throw forms::Error("Invalid picture");
         forms::services().clipboard().setBitmap(*picture);
-        forms::MsgBox("Process Completed!", forms::MsgIcon::None, "Lumora Viewer");
+        forms::MsgBox("Process Completed!", forms::MsgIcon::None, forms::viewerCaption);
     } catch (const forms::Error&) {
-        forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, forms::viewerCaption);
     }
 }
 
@@ -49,13 +49,13 @@ void Form1::view2_Click()
         forms::ClipboardService& clipboard = forms::services().clipboard();
         if (!clipboard.hasBitmap()) {
             forms::MsgBox(
-                "No Image is found in ClipBoard", forms::MsgIcon::Question, "Lumora Viewer");
+                "No Image is found in ClipBoard", forms::MsgIcon::Question, forms::viewerCaption);
             return;
         }
         // Read before anything changes: a picture over the bound is refused with nothing lost.
         const QImage pasted = clipboard.bitmap();
         Dir1_Change();
-        setWindowTitle("Lumora Viewer 99  - Untitled");
+        setWindowTitle(titlePrefix + "Untitled");
         if (pasted.isNull()) // taken off the clipboard meanwhile, or unreadable
             throw forms::Error("Invalid Clipboard Format");
         Image1->setPicture(forms::Picture::fromImage(pasted));
@@ -71,8 +71,8 @@ void Form1::view2_Click()
         else
             Form_Resize();
     } catch (const forms::ClipboardPictureTooLarge& e) {
-        forms::MsgBox(e.message(), forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox(e.message(), forms::MsgIcon::Critical, forms::viewerCaption);
     } catch (const forms::Error&) {
-        forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox("Invalid Clipboard Format!", forms::MsgIcon::Critical, forms::viewerCaption);
     }
 }

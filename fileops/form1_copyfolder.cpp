@@ -24,3 +24,9 @@ Form10* Form1::form10() const
 {
     return form10_;
 }
+
+void Form1::unloadCopyDialog()
+{
+    if (form10_)
+        form10_->unload();
+}

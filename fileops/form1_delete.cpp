@@ -18,7 +18,7 @@ void Form1::delete_Click()
 {
     try {
         if (Label7->text().isEmpty()) {
-            forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, "Lumora Viewer");
+            forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, forms::viewerCaption);
             return;
         }
         if (File1->fileName().isEmpty())

@@ -3,9 +3,9 @@
 #include "app/Form1.h"
 
 #include "app/forms/file_list.h"
-#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/services.h"
+#include "app/platform/launcher.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -29,7 +29,7 @@ void Form1::wireHandoffs()
 void Form1::run1_Click()
 {
     if (Label3->text().isEmpty()) {
-        forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgBox("Please Select A File", forms::MsgIcon::Critical, forms::viewerCaption);
         return;
     }
     forms::services().launcher().open(Label3->text(), programFolder());

@@ -9,7 +9,6 @@
 #include "app/paths.h"
 #include "fileops/Form12.h"
 #include "fileops/picfolder.h"
-#include "slideshow/Form6.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -49,30 +48,37 @@ void Form1::wirePicFolder()
     wire(go1, &Form1::go1_Click);
 }
 
-void Form1::copyToCategory(PicCategory category, CopySource source)
+QString Form1::openCategoryFolder(PicCategory category)
 {
-    QString from, name;
-    if (source == CopySource::Browser) {
-        name = File1->fileName();
-        from = joinPath(File1->path(), name);
-    }
-    const QString folder = categoryFolder(category);
+    QString folder = categoryFolder(category);
     skipOnFailure([] { forms::makeFolder(picFolder()); });
     skipOnFailure([&] { forms::makeFolder(folder); });
     skipOnFailure([&] { File3->setPath(folder); });
-    if (source == CopySource::WindowShow) {
-        from = Label12->text();
-        name = Label13->text();
-    } else if (source == CopySource::FullScreenShow && form6_) {
-        from = form6_->Label1->text();
-        name = form6_->Label4->text();
-    }
-    // Into the category folder, even when the destination list could not go there.
-    const QString to = joinPath(folder, name);
-    if (source == CopySource::Browser && Label7->text().isEmpty()) {
-        forms::MsgBox("No File Selected!", forms::MsgIcon::Critical, "Lumora Viewer");
+    return folder;
+}
+
+void Form1::copyBrowsedToCategory(PicCategory category)
+{
+    const QString name = File1->fileName();
+    const QString from = joinPath(File1->path(), name);
+    const QString folder = openCategoryFolder(category);
+    if (Label7->text().isEmpty()) {
+        forms::MsgBox("No File Selected!", forms::MsgIcon::Critical, forms::viewerCaption);
         return;
     }
+    copyIntoCategory(category, folder, from, name);
+}
+
+void Form1::copyToCategory(PicCategory category, const QString& from, const QString& name)
+{
+    copyIntoCategory(category, openCategoryFolder(category), from, name);
+}
+
+void Form1::copyIntoCategory(
+    PicCategory category, const QString& folder, const QString& from, const QString& name)
+{
+    // Into the category folder, even when the destination list could not go there.
+    const QString to = joinPath(folder, name);
     const QString caption = completionCaption(category);
     if (name.isEmpty()) {
         // A show paused before its first picture, with no earlier show to name one.
@@ -95,52 +101,52 @@ void Form1::copyToCategory(PicCategory category, CopySource source)
 
 void Form1::temp1_Click()
 {
-    copyToCategory(PicCategory::Temp, CopySource::Browser);
+    copyBrowsedToCategory(PicCategory::Temp);
 }
 
 void Form1::home1_Click()
 {
-    copyToCategory(PicCategory::HomePage, CopySource::Browser);
+    copyBrowsedToCategory(PicCategory::HomePage);
 }
 
 void Form1::work1_Click()
 {
-    copyToCategory(PicCategory::ForWork, CopySource::Browser);
+    copyBrowsedToCategory(PicCategory::ForWork);
 }
 
 void Form1::per1_Click()
 {
-    copyToCategory(PicCategory::Personal, CopySource::Browser);
+    copyBrowsedToCategory(PicCategory::Personal);
 }
 
 void Form1::future1_Click()
 {
-    copyToCategory(PicCategory::FutureUse, CopySource::Browser);
+    copyBrowsedToCategory(PicCategory::FutureUse);
 }
 
 void Form1::temp2_Click()
 {
-    copyToCategory(PicCategory::Temp, CopySource::WindowShow);
+    copyToCategory(PicCategory::Temp, Label12->text(), Label13->text());
 }
 
 void Form1::home2_Click()
 {
-    copyToCategory(PicCategory::HomePage, CopySource::WindowShow);
+    copyToCategory(PicCategory::HomePage, Label12->text(), Label13->text());
 }
 
 void Form1::work2_Click()
 {
-    copyToCategory(PicCategory::ForWork, CopySource::WindowShow);
+    copyToCategory(PicCategory::ForWork, Label12->text(), Label13->text());
 }
 
 void Form1::per2_Click()
 {
-    copyToCategory(PicCategory::Personal, CopySource::WindowShow);
+    copyToCategory(PicCategory::Personal, Label12->text(), Label13->text());
 }
 
 void Form1::future2_Click()
 {
-    copyToCategory(PicCategory::FutureUse, CopySource::WindowShow);
+    copyToCategory(PicCategory::FutureUse, Label12->text(), Label13->text());
 }
 
 void Form1::go1_Click()

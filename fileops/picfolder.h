@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/pic_category.h"
+
 #include <QString>
 #include <array>
 
 // The PicFolder: the fixed picture store in the home folder, with its five category folders.
-
-enum class PicCategory { Temp, HomePage, ForWork, Personal, FutureUse };
 
 // The categories in the order of the menus.
 inline constexpr std::array<PicCategory, 5> picCategories { PicCategory::Temp,

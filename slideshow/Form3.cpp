@@ -1,6 +1,7 @@
 #include "slideshow/Form3.h"
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/event_guard.h"
 #include "app/forms/messages.h"
 #include "app/forms/timer.h"
@@ -15,28 +16,21 @@
 
 namespace {
 
-QRect twips(int left, int top, int width, int height)
-{
-    return { left / 15, top / 15, width / 15, height / 15 };
-}
-
 QLabel* label(QWidget* parent, const QString& text, QPoint twipsAt, QColor colour = {})
 {
     auto* l = new QLabel(text, parent);
-    l->move(twipsAt / 15);
-    if (colour.isValid()) {
-        QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        l->setPalette(palette);
-    }
+    l->move(dialog::twipsPoint(twipsAt.x(), twipsAt.y()));
+    if (colour.isValid())
+        dialog::setTextColour(l, colour);
     l->adjustSize();
     return l;
 }
 
-const QColor blue(0, 0, 255);
-const QColor darkGrey(64, 64, 64);
-
 } // namespace
+
+using dialog::blue;
+using dialog::darkGrey;
+using dialog::twips;
 
 Form3::Form3(Form1& owner)
     : QDialog(&owner,
@@ -48,9 +42,7 @@ Form3::Form3(Form1& owner)
     setModal(false);
     setWindowTitle("Adjust the Speed of Slide Show");
     // The layout's measures are those of a narrow 8-point font at 96 dots per inch.
-    QFont small(QStringLiteral("Arial"));
-    small.setPixelSize(11);
-    setFont(small);
+    dialog::useDialogFont(this);
     setFixedSize(twips(0, 0, 5295, 4575).size());
 
     Frame1 = new QFrame(this);
@@ -63,8 +55,7 @@ Form3::Form3(Form1& owner)
     label(Frame2, "Current :", { 120, 840 });
 
     const auto connectButton = [this](QPushButton* b, void (Form3::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(b, &QPushButton::clicked, this, handler);
     };
     const QImage hand = pointingHand();
     const auto level = [&](const QString& caption, int left, int markerLeft,
@@ -88,9 +79,7 @@ Form3::Form3(Form1& owner)
 
     Frame3 = new QGroupBox("Optimization For SlideShow (Lightning speed)", this);
     Frame3->setGeometry(twips(0, 1320, 5295, 3255));
-    QPalette caption = Frame3->palette();
-    caption.setColor(QPalette::WindowText, blue);
-    Frame3->setPalette(caption);
+    dialog::setTextColour(Frame3, blue);
     label(Frame3, "Click the button beside to apply this setting", { 120, 360 });
     Command4 = new QPushButton(Frame3);
     Command4->setGeometry(twips(4200, 240, 855, 855));
@@ -140,7 +129,7 @@ void Form3::apply(const SpeedLevel& level)
     owner_.Label11->setText(QString::number(level.interval));
     Registry::WriteRegString(
         Registry::HKEY_CURRENT_USER, Registry::settingsKey, "Speed", owner_.Label11->text());
-    forms::MsgBox(level.message, forms::MsgIcon::None, speedCaption);
+    forms::MsgBox(level.message, forms::MsgIcon::None, forms::viewerCaption);
     close();
 }
 

@@ -5,7 +5,7 @@
 #include "app/forms/picture_box.h"
 #include "app/forms/plain_text.h"
 #include "app/forms/timer.h"
-#include "desktop/OnTop.h"
+#include "app/platform/OnTop.h"
 #include "slideshow/Form7.h"
 
 #include <QCloseEvent>

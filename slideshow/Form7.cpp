@@ -1,6 +1,7 @@
 #include "slideshow/Form7.h"
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/error.h"
 #include "app/forms/event_guard.h"
@@ -9,8 +10,9 @@
 #include "app/forms/program.h"
 #include "app/forms/services.h"
 #include "app/forms/timer.h"
-#include "desktop/OnTop.h"
-#include "fileops/picfolder.h"
+#include "app/info_text.h"
+#include "app/pic_category.h"
+#include "app/platform/OnTop.h"
 #include "slideshow/Form6.h"
 #include "slideshow/speed.h"
 
@@ -21,14 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-namespace {
-
-constexpr int pixels(int twips)
-{
-    return twips / 15;
-}
-
-} // namespace
+using dialog::pixels;
 
 Form7::Form7(Form1& owner)
     : QMainWindow(nullptr,
@@ -39,9 +34,7 @@ Form7::Form7(Form1& owner)
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle("Lumora Viewer - Option");
     // The layout's measures are those of a narrow 8-point font at 96 dots per inch.
-    QFont small(QStringLiteral("Arial"));
-    small.setPixelSize(11);
-    setFont(small);
+    dialog::useDialogFont(this);
 
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -58,8 +51,7 @@ Form7::Form7(Form1& owner)
     Command2 = button("C&ontinue", 1080, 975);
     Command3 = button("&Exit", 2160, 855);
     const auto connectButton = [this](QPushButton* b, void (Form7::*handler)()) {
-        connect(b, &QPushButton::clicked, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(b, &QPushButton::clicked, this, handler);
     };
     connectButton(Command1, &Form7::Command1_Click);
     connectButton(Command2, &Form7::Command2_Click);
@@ -67,8 +59,7 @@ Form7::Form7(Form1& owner)
 
     const auto item = [this](QMenu* menu, const QString& caption, void (Form7::*handler)()) {
         QAction* action = menu->addAction(caption);
-        connect(action, &QAction::triggered, this,
-            [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
+        dialog::onEvent(action, &QAction::triggered, this, handler);
         return action;
     };
     copy1 = menuBar()->addMenu("C&opy -> PicFolder");
@@ -110,7 +101,7 @@ void Form7::Command2_Click()
 void Form7::Command1_Click()
 {
     OnTop::SetWindowPos(owner_.form6(), OnTop::HWND_NOTOPMOST);
-    owner_.setWindowTitle("Lumora Viewer 99  - " + owner_.Dir1->path());
+    owner_.setWindowTitle(titlePrefix + owner_.Dir1->path());
     for (QLabel* label : { owner_.Label7, owner_.Label8, owner_.Label9, owner_.Label13 })
         label->setText("");
     try {
@@ -143,27 +134,34 @@ void Form7::Command3_Click()
 
 void Form7::temp1_Click()
 {
-    owner_.copyToCategory(PicCategory::Temp, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::Temp);
 }
 
 void Form7::h1_Click()
 {
-    owner_.copyToCategory(PicCategory::HomePage, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::HomePage);
 }
 
 void Form7::f1_Click()
 {
-    owner_.copyToCategory(PicCategory::ForWork, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::ForWork);
 }
 
 void Form7::pp1_Click()
 {
-    owner_.copyToCategory(PicCategory::Personal, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::Personal);
 }
 
 void Form7::fu1_Click()
 {
-    owner_.copyToCategory(PicCategory::FutureUse, Form1::CopySource::FullScreenShow);
+    copyShownSlide(PicCategory::FutureUse);
+}
+
+void Form7::copyShownSlide(PicCategory category)
+{
+    const Form6* show = owner_.form6();
+    owner_.copyToCategory(
+        category, show ? show->Label1->text() : QString(), show ? show->Label4->text() : QString());
 }
 
 void Form7::chooseSpeed(Speed speed)

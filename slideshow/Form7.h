@@ -8,6 +8,7 @@ class QMenu;
 class QPushButton;
 class Form1;
 enum class Speed;
+enum class PicCategory;
 
 // The option window of a paused full-screen slideshow: continue, cancel or end the program,
 // copy the picture on show into a category folder, or pick another speed.
@@ -46,6 +47,8 @@ protected:
 
 private:
     void chooseSpeed(Speed speed);
+    // Copies the slide the full-screen show shows into the category.
+    void copyShownSlide(PicCategory category);
 
     Form1& owner_;
 };

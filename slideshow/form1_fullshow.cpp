@@ -12,10 +12,10 @@
 #include "app/forms/screen.h"
 #include "app/forms/services.h"
 #include "app/forms/timer.h"
+#include "app/info_text.h"
 #include "app/paths.h"
 #include "app/picture/picture_preparer.h"
 #include "app/settings/Registry.h"
-#include "browse/info_text.h"
 #include "slideshow/Form6.h"
 #include "slideshow/Form7.h"
 #include "slideshow/playlist.h"
@@ -67,7 +67,7 @@ void Form1::FullScreen_Click()
 void Form1::Timer2_Timer()
 {
     if (SlideCount == 0 || SlidePos > SlideCount) {
-        endFullScreenShow();
+        endFullScreenShow(false);
         return;
     }
     const QStringList entry = markedEntries(*File2, SlidePos, 1);
@@ -121,9 +121,14 @@ void Form1::Form_Resize3()
         image.setStretch(true);
 }
 
-void Form1::endFullScreenShow()
+void Form1::endFullScreenShow(bool closedFromOutside)
 {
-    unloadForm6();
+    if (closedFromOutside) {
+        form6_ = nullptr;
+        unloadForm7();
+    } else {
+        unloadForm6();
+    }
     Timer2->setEnabled(false);
     Timer2->setInterval(0);
     Dir1_Change();
@@ -135,14 +140,7 @@ Form6& Form1::loadForm6()
     if (!form6_) {
         form6_ = new Form6(*this); // deletes itself when closed
         // Closed by the window manager rather than by the show: the show ends there.
-        form6_->onClosedFromOutside = [this] {
-            form6_ = nullptr;
-            unloadForm7();
-            Timer2->setEnabled(false);
-            Timer2->setInterval(0);
-            Dir1_Change();
-            Image1->setPicture(Picture3);
-        };
+        form6_->onClosedFromOutside = [this] { endFullScreenShow(true); };
     }
     return *form6_;
 }
@@ -151,7 +149,7 @@ void Form1::unloadForm6()
 {
     // The option window belongs to a paused show and goes with it.
     unloadForm7();
-    if (Form6* show = std::exchange(form6_, nullptr)) {
+    if (Form6* show = form6_.release()) {
         show->onClosedFromOutside = nullptr;
         show->close();
     }
@@ -166,7 +164,7 @@ Form7& Form1::loadForm7()
 
 void Form1::unloadForm7()
 {
-    if (Form7* option = std::exchange(form7_, nullptr)) {
+    if (Form7* option = form7_.release()) {
         option->hide();
         option->deleteLater();
     }

@@ -13,9 +13,9 @@
 #include "app/forms/files.h"
 #include "app/forms/image_control.h"
 #include "app/forms/timer.h"
+#include "app/info_text.h"
 #include "app/paths.h"
 #include "app/picture/picture_preparer.h"
-#include "browse/info_text.h"
 #include "slideshow/playlist.h"
 #include "slideshow/slide_gate.h"
 #include "slideshow/speed.h"
@@ -58,17 +58,7 @@ void Form1::viewmenu_Click()
 void Form1::Timer1_Timer()
 {
     if (SlideCount == 0 || SlidePos > SlideCount) {
-        Timer1->setEnabled(false);
-        Timer1->setInterval(0);
-        for (QWidget* control :
-            std::initializer_list<QWidget*> { Combo1, Dir1, Image4, Drive1, File1, File2 })
-            control->setEnabled(true);
-        for (QMenu* menu : { help1, filemenu, optionmenu, option2 })
-            menu->menuAction()->setEnabled(true);
-        for (QAction* menu : { stop1, pause1, copyf->menuAction(), play1 })
-            menu->setVisible(false);
-        Dir1_Change();
-        Image1->setPicture(Picture3);
+        endWindowShow(false);
         return;
     }
     const QStringList entry = markedEntries(*File2, SlidePos, 1);
@@ -104,7 +94,7 @@ void Form1::Timer1_Timer()
         trap([&] { size = sizeText(forms::fileLength(p)); });
         Label7->setText(size);
         trap([&] { Label8->setText(forms::dateToText(forms::fileDateTime(p))); });
-        setWindowTitle("Lumora Viewer 99  - " + p);
+        setWindowTitle(titlePrefix + p);
         Label12->setText(p);
         Label13->setText(name);
     }
@@ -133,17 +123,25 @@ void Form1::play1_Click()
 
 void Form1::stop1_Click()
 {
-    Label3->setText("");
-    for (QWidget* control :
-        std::initializer_list<QWidget*> { Dir1, Image4, Combo1, Drive1, File1, File2 })
-        control->setEnabled(true);
-    Tray1->setVisible(false);
-    for (QMenu* menu : { filemenu, optionmenu, option2, help1 })
-        menu->menuAction()->setEnabled(true);
-    for (QAction* menu : { speed3->menuAction(), stop1, pause1, copyf->menuAction(), play1 })
-        menu->setVisible(false);
+    endWindowShow(true);
+}
+
+void Form1::endWindowShow(bool stopped)
+{
+    if (stopped) {
+        Label3->setText("");
+        Tray1->setVisible(false);
+        speed3->menuAction()->setVisible(false);
+    }
     Timer1->setEnabled(false);
     Timer1->setInterval(0);
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { Combo1, Dir1, Image4, Drive1, File1, File2 })
+        control->setEnabled(true);
+    for (QMenu* menu : { help1, filemenu, optionmenu, option2 })
+        menu->menuAction()->setEnabled(true);
+    for (QAction* menu : { stop1, pause1, copyf->menuAction(), play1 })
+        menu->setVisible(false);
     Dir1_Change();
     Image1->setPicture(Picture3);
 }

@@ -28,5 +28,5 @@ void pickSpeed(const SpeedLevel& level, QLabel& holder, forms::Timer& timer)
 {
     holder.setText(QString::number(level.interval));
     timer.setInterval(level.interval);
-    forms::MsgBox(level.message, forms::MsgIcon::None, speedCaption);
+    forms::MsgBox(level.message, forms::MsgIcon::None, forms::viewerCaption);
 }

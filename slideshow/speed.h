@@ -29,9 +29,6 @@ constexpr const SpeedLevel& speedLevel(Speed speed)
 // The optimised level of Form3: the next picture as soon as the last is shown.
 inline constexpr SpeedLevel optimisedSpeed { 1, "The Speed of Slide Show has been optimized!" };
 
-// The caption of the speed messages.
-inline const QString speedCaption = QStringLiteral("Lumora Viewer");
-
 // The interval the speed holder's text gives: a whole number from 1 to 65,535, blanks round it
 // allowed. Anything else (an edited settings file) gives Medium's 1500.
 int heldInterval(const QString& holder);

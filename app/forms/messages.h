@@ -16,6 +16,8 @@ public:
 
 // The title a message box gets when it is given no caption.
 inline const QString applicationTitle = QStringLiteral("Lumora Viewer 99");
+// The caption the viewer gives most of its messages.
+inline const QString viewerCaption = QStringLiteral("Lumora Viewer");
 
 // Shows a message through the registered service; an empty caption gives the title.
 void MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, const QString& caption = {});

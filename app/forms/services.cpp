@@ -3,13 +3,13 @@
 #include "app/forms/clipboard.h"
 #include "app/forms/confirm.h"
 #include "app/forms/drives.h"
-#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
 #include "app/forms/screen.h"
-#include "app/forms/trash.h"
-#include "app/forms/tray.h"
-#include "app/forms/wallpaper_setter.h"
+#include "app/platform/launcher.h"
+#include "app/platform/trash.h"
+#include "app/platform/tray.h"
+#include "app/platform/wallpaper_setter.h"
 
 #include <utility>
 
@@ -25,7 +25,7 @@ ServiceRegistry::ServiceRegistry()
     , trash_(std::make_unique<FreedesktopTrash>())
     , launcher_(std::make_unique<XdgOpenLauncher>())
     , tray_(std::make_unique<SystemTray>())
-    , wallpaper_(std::make_unique<DesktopWallpaper>())
+    , wallpaper_(std::make_unique<DesktopWallpaper>(memory_))
 { }
 
 ServiceRegistry::~ServiceRegistry() = default;

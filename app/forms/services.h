@@ -60,6 +60,7 @@ public:
     std::unique_ptr<LauncherService> exchange(std::unique_ptr<LauncherService> s);
 
 private:
+    MemoryBudget memory_; // first: the services below may hold it
     std::unique_ptr<MessageService> messages_;
     std::unique_ptr<ProgramService> program_;
     std::unique_ptr<DriveTable> drives_;
@@ -70,7 +71,6 @@ private:
     std::unique_ptr<LauncherService> launcher_;
     std::unique_ptr<TrayService> tray_;
     std::unique_ptr<WallpaperService> wallpaper_;
-    MemoryBudget memory_;
 };
 
 ServiceRegistry& services();

@@ -9,11 +9,6 @@
 
 namespace forms {
 
-qint64 pictureBytes(const Picture& picture)
-{
-    return picture.memoryBytes();
-}
-
 int PicturePreparer::defaultWorkers()
 {
     return std::clamp(QThread::idealThreadCount() - 1, 2, 6);
@@ -188,7 +183,7 @@ qint64 PicturePreparer::bytesHeld() const
     qint64 total = 0;
     for (const Entry& e : entries_) {
         if (e.result.isFinished() && !e.result.isCanceled() && e.result.result().picture)
-            total += pictureBytes(*e.result.result().picture);
+            total += e.result.result().picture->memoryBytes();
     }
     return total;
 }
@@ -203,7 +198,7 @@ void PicturePreparer::trim()
         if (!it->result.isFinished())
             continue;
         const auto& picture = it->result.result().picture;
-        total -= picture ? pictureBytes(*picture) : 0;
+        total -= picture ? picture->memoryBytes() : 0;
         it = entries_.erase(it);
     }
 }

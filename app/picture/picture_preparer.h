@@ -107,7 +107,4 @@ private:
     std::list<Entry> entries_; // most recently used first
 };
 
-// The memory a picture's pixels take.
-qint64 pictureBytes(const Picture& picture);
-
 } // namespace forms

@@ -9,9 +9,13 @@
 
 #include <fcntl.h>
 #include <future>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/forms/native_name.h"
@@ -85,18 +89,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<bool>("senderCloses"); // else the server must drop the sender
-        QTest::newRow("text, not a path") << QByteArray("hello\0", 6) << false;
-        QTest::newRow("relative path") << QByteArray("photo.jpg\0", 10) << false;
+        QTest::addColumn<int>("droppedWithinMs"); // the silent sender's limit is 2000 ms
+        QTest::newRow("text, not a path") << QByteArray("hello\0", 6) << false << 5000;
+        QTest::newRow("relative path") << QByteArray("photo.jpg\0", 10) << false << 5000;
+        QTest::newRow("relative path that exists") << QByteArray(".\0", 2) << false << 5000;
         QTest::newRow("path that does not exist")
-            << QByteArray("/no/such/folder/photo.jpg\0", 26) << false;
-        QTest::newRow("more after the path") << QByteArray("/\0/etc\0", 7) << false;
-        QTest::newRow("longer than a path") << QByteArray(8192, '/') << false;
-        QTest::newRow("no end before closing") << QByteArray("/") << true;
+            << QByteArray("/no/such/folder/photo.jpg\0", 26) << false << 5000;
+        QTest::newRow("more after the path") << QByteArray("/\0/etc\0", 7) << false << 5000;
+        // Dropped as soon as it is too long for a path, not when the sender's time is up.
+        QTest::newRow("longer than a path") << QByteArray(8192, '/') << false << 500;
+        QTest::newRow("no end before closing") << QByteArray("/") << true << 0;
     }
     void otherMessagesAreDropped()
     {
         QFETCH(QByteArray, message);
         QFETCH(bool, senderCloses);
+        QFETCH(int, droppedWithinMs);
         TestHome home;
         HandoverServer server;
         QVERIFY(server.listen());
@@ -112,7 +120,8 @@ private Q_SLOTS:
             sender.disconnectFromServer();
             QTest::qWait(200);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QLocalSocket::UnconnectedState, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                sender.state(), QLocalSocket::UnconnectedState, droppedWithinMs);
         }
         QCOMPARE(sender.bytesAvailable(), 0); // no answer
         QVERIFY(received.isEmpty());
@@ -120,6 +129,51 @@ private Q_SLOTS:
         // The server still takes a good path afterwards.
         QVERIFY(handOverWhileServing(home.path()));
         QTRY_COMPARE(received.size(), 1);
+    }
+
+    // A process of another user that reaches the socket (here one that keeps the capability
+    // to pass the folder's mode bits) is dropped without an answer.
+    void anotherUserIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("changing to another user needs root");
+        TestHome home;
+        HandoverServer server;
+        QVERIFY(server.listen());
+        QSignalSpy received(&server, &HandoverServer::pathReceived);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(handoverSocketPath()).constData(),
+            sizeof address.sun_path);
+        const QByteArray message = QFile::encodeName(home.path()) + '\0';
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Only system calls from here on: the exit status tells what happened.
+            const uid_t nobody = 65534;
+            __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+            __user_cap_data_struct caps[2] {};
+            caps[0].effective = caps[0].permitted = 1u << CAP_DAC_OVERRIDE;
+            if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0
+                || ::syscall(SYS_capset, &header, caps) != 0)
+                ::_exit(2);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0
+                || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                ::_exit(3);
+            if (::write(fd, message.constData(), size_t(message.size())) != message.size())
+                ::_exit(4);
+            char answer = 0;
+            ::_exit(::read(fd, &answer, 1) == 1 ? 1 : 0); // 0: closed without an answer
+        }
+        int status = 0;
+        bool ended = false;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ended || (ended = ::waitpid(child, &status, WNOHANG) == child), 5000);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(received.isEmpty());
     }
 
     void silentSenderIsDropped()

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "app/dialog_parts.h"
 #include "app/fit.h"
 #include "app/forms/conversions.h"
 #include "app/forms/drives.h"
 #include "app/forms/error.h"
 #include "app/forms/name_match.h"
 #include "app/paths.h"
+#include "desktop/wallpaper.h"
 
 class RulesTest : public QObject
 {
@@ -52,6 +54,64 @@ private Q_SLOTS:
         QCOMPARE(forms::toInt32(-2147483648.4), std::numeric_limits<qint32>::min());
         QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt32(2147483647.5));
         QVERIFY_THROWS_EXCEPTION(forms::Error, forms::toInt32(std::nan("")));
+    }
+
+    // Every window is placed through one conversion: to the nearest pixel, never cut down.
+    void twipsToPixels_data()
+    {
+        QTest::addColumn<int>("twips");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("whole pixels") << 5895 << 393;
+        QTest::newRow("a scroll bar's 233 rounds up") << 233 << 16;
+        QTest::newRow("7 rounds down") << 7 << 0;
+        QTest::newRow("8 rounds up") << 8 << 1;
+        QTest::newRow("negative") << -8 << -1;
+    }
+    void twipsToPixels()
+    {
+        QFETCH(int, twips);
+        QFETCH(int, pixels);
+        QCOMPARE(dialog::pixels(twips), pixels);
+        QCOMPARE(dialog::twips(twips, 0, twips, 0), QRect(pixels, 0, pixels, 0));
+    }
+
+    // The wallpaper's layout from the two stored desktop values: the tile flag "1" wins,
+    // style "2" stretches, and every other value (none, "0", "6", "10") centres.
+    void wallpaperLayoutOf_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<forms::WallpaperLayout>("layout");
+        using L = forms::WallpaperLayout;
+        QTest::newRow("nothing stored") << ""
+                                        << "" << L::Center;
+        QTest::newRow("style 0") << "0"
+                                 << "0" << L::Center;
+        QTest::newRow("style 1") << "0"
+                                 << "1" << L::Center;
+        QTest::newRow("style 2") << "0"
+                                 << "2" << L::Stretch;
+        QTest::newRow("style 2, no tile flag") << ""
+                                               << "2" << L::Stretch;
+        QTest::newRow("style 6") << "0"
+                                 << "6" << L::Center;
+        QTest::newRow("style 10") << "0"
+                                  << "10" << L::Center;
+        QTest::newRow("tile flag") << "1"
+                                   << "0" << L::Tile;
+        QTest::newRow("tile flag over style 2") << "1"
+                                                << "2" << L::Tile;
+        QTest::newRow("tile flag, no style") << "1"
+                                             << "" << L::Tile;
+        QTest::newRow("tile flag 2 is no tile") << "2"
+                                                << "0" << L::Center;
+    }
+    void wallpaperLayoutOf()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, style);
+        QFETCH(forms::WallpaperLayout, layout);
+        QCOMPARE(wallpaper::layoutOf(tile, style), layout);
     }
 
     void singleToText_data()

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
+#include <optional>
 #include <unistd.h>
 
 #include "app/Form1.h"
@@ -15,6 +16,7 @@
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
 #include "app/startup_trap.h"
+#include "tests/support/permissions.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -122,8 +124,9 @@ private Q_SLOTS:
         QFETCH(bool, byPermission);
         QFETCH(bool, defaultFolder);
         QFETCH(bool, homeGone);
-        if (byPermission && ::geteuid() == 0)
-            QSKIP("root lists a folder whatever its mode");
+        std::optional<ModeBitsHold> hold; // even root cannot list the unreadable folder
+        if (byPermission)
+            hold.emplace();
         WindowTest t;
         const QString folder = t.work.filePath("x");
         QVERIFY(QDir().mkdir(folder));

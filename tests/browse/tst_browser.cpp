@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "app/forms/folder_reader.h"
 #include "app/forms/image_control.h"
 #include "app/forms/native_name.h"
+#include "tests/support/permissions.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
@@ -253,8 +255,9 @@ private Q_SLOTS:
         QFETCH(bool, byPermission);
         QFETCH(bool, click);
         QFETCH(QString, filter);
-        if (byPermission && ::geteuid() == 0)
-            QSKIP("root lists a folder whatever its mode");
+        std::optional<ModeBitsHold> hold; // even root cannot list the unreadable folder
+        if (byPermission)
+            hold.emplace();
         WindowTest t;
         const QString folder = t.work.filePath("unread");
         QDir().mkpath(folder);

@@ -19,8 +19,8 @@
 #include "app/forms/image_control.h"
 #include "app/forms/native_name.h"
 #include "app/forms/picture_box.h"
+#include "app/info_text.h"
 #include "browse/Form8.h"
-#include "browse/info_text.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 

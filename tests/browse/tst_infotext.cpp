@@ -2,7 +2,7 @@
 #include <QLocale>
 #include <QTest>
 
-#include "browse/info_text.h"
+#include "app/info_text.h"
 
 class InfoTextTest : public QObject
 {

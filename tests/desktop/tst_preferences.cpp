@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include "app/Form1.h"
+#include "app/dialog_parts.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
 #include "app/settings/Registry.h"
 #include "desktop/Form11.h"
 #include "desktop/Form2.h"
 #include "desktop/Form5.h"
-#include "desktop/dialog_parts.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 

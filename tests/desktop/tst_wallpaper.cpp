@@ -16,7 +16,8 @@
 
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
-#include "app/forms/wallpaper_setter.h"
+#include "app/forms/services.h"
+#include "app/platform/wallpaper_setter.h"
 #include "app/settings/Registry.h"
 #include "desktop/wallpaper.h"
 #include "tests/e2e/xharness.h"
@@ -297,9 +298,9 @@ private Q_SLOTS:
         const TestHome home;
         const QString picture = home.path() + "/quarters.bmp";
         QVERIFY(quarters().save(picture, "BMP"));
-        QVERIFY(forms::setRootWallpaper(picture, WallpaperLayout::Tile));
+        QVERIFY(forms::setRootWallpaper(picture, WallpaperLayout::Tile, forms::services().memory()));
         const quint32 first = rootPixmaps().value().rootPixmap;
-        QVERIFY(forms::setRootWallpaper(picture, WallpaperLayout::Stretch));
+        QVERIFY(forms::setRootWallpaper(picture, WallpaperLayout::Stretch, forms::services().memory()));
         const quint32 second = rootPixmaps().value().rootPixmap;
         QVERIFY(second != first);
         // The earlier one is freed, not left behind at every change.

@@ -3,6 +3,7 @@
 // size, and closed by its own button. A screenshot of each is kept in the build folder.
 
 #include "tests/e2e/xharness.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
@@ -10,8 +11,7 @@
 
 namespace {
 
-constexpr int waitMs = 20000;
-const QString shots = QStringLiteral(LUMORA_BUILD_DIR "/screenshots");
+using e2e::shots;
 
 } // namespace
 
@@ -32,7 +32,7 @@ private Q_SLOTS:
     {
         const TestHome home;
         const auto viewer = x_.launch(viewerPath, {}, home.path());
-        const auto main = x_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", waitMs);
+        const auto main = x_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", e2e::timeoutMs);
         QVERIFY(!main.empty());
 
         QVERIFY(x_.pressKeys(main.front(), { "ctrl+s" }));
@@ -58,7 +58,7 @@ private:
     // Waits for the dialog, checks its inner size and keeps a screenshot of it.
     XWindowId dialog(XProgram& viewer, const QString& title, QSize size)
     {
-        const auto found = x_.waitForWindows(viewer.pid(), title, waitMs);
+        const auto found = x_.waitForWindows(viewer.pid(), title, e2e::timeoutMs);
         [&] { QVERIFY2(!found.empty(), qPrintable(title)); }();
         if (found.empty())
             return 0;
@@ -73,13 +73,13 @@ private:
         QTest::qWait(300); // painted
         QString name = title;
         name.remove(QRegularExpression("[^A-Za-z]"));
-        x_.screenshot(shots + "/dialog-" + name + ".png", found.front());
+        x_.screenshot(shots + "dialog-" + name + ".png", found.front());
         return found.front();
     }
 
     bool waitGone(XProgram& viewer, const QString& title)
     {
-        for (int i = 0; i < waitMs / 50; ++i) {
+        for (int i = 0; i < e2e::timeoutMs / 50; ++i) {
             if (x_.windows(viewer.pid(), title).empty())
                 return true;
             QTest::qWait(50);

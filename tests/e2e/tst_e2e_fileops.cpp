@@ -5,6 +5,7 @@
 
 #include "app/settings/Registry.h"
 #include "tests/e2e/xharness.h"
+#include "tests/support/e2e.h"
 #include "tests/support/test_files.h"
 #include "tests/support/testhome.h"
 
@@ -17,13 +18,12 @@
 
 namespace {
 
-constexpr int timeoutMs = 20000;
-const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
-const QString question = QStringLiteral("^Move to Trash$");
+using e2e::firstFileX;
+using e2e::firstFileY;
+using e2e::timeoutMs;
+using e2e::titlePrefix;
 
-// The File list's first row, in the window's client area below the menu bar.
-constexpr int firstFileX = 30;
-constexpr int firstFileY = 207;
+const QString question = QStringLiteral("^Move to Trash$");
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // Every window carries the program's icon and the class its desktop entry names.
 
 #include "tests/e2e/xharness.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDeadlineTimer>
@@ -15,10 +16,10 @@
 
 namespace {
 
-constexpr int timeoutMs = 20000;
-const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
-const QString anyWindow = QStringLiteral("^Lumora Viewer");
-const QString messageBox = QStringLiteral("^Lumora Viewer 99$");
+using e2e::anyWindow;
+using e2e::messageBox;
+using e2e::timeoutMs;
+using e2e::titlePrefix;
 
 } // namespace
 

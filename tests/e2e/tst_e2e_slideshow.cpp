@@ -6,6 +6,7 @@
 #include "app/banners.h"
 #include "app/settings/Registry.h"
 #include "tests/e2e/xharness.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDeadlineTimer>
@@ -21,10 +22,11 @@
 
 namespace {
 
-constexpr int timeoutMs = 20000;
-const QString shots = QStringLiteral(LUMORA_BUILD_DIR "/screenshots/");
+using e2e::shots;
+using e2e::timeoutMs;
+using e2e::titlePrefix;
+
 const QString fixtures = QStringLiteral(LUMORA_SOURCE_DIR "/tests/picture/fixtures/");
-const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
 
 void setting(const char* name, const QString& value)
 {
@@ -155,6 +157,46 @@ private Q_SLOTS:
         QVERIFY2(greenLettering(continued, QRect(0, 0, 377, 17)), "not full screen after Continue");
         QTRY_VERIFY_WITH_TIMEOUT(session_.windows(viewer->pid(), "^Form6$").empty(), timeoutMs);
         finishedBannerShows(main, folder, "e2e-slideshow-fullscreen-finished.png");
+    }
+
+    // At the optimised speed each slide waits until the one before was drawn, but only while
+    // the show's window is on the screen: minimised, it draws nothing, and the show still
+    // runs to its end.
+    void minimisedOptimisedShowRunsToTheEnd()
+    {
+        TestHome home;
+        const QString folder = home.path() + "/pics";
+        QVERIFY(QDir().mkpath(folder));
+        QImage photo(1600, 1200, QImage::Format_RGB32);
+        for (int i = 0; i < 60; ++i) {
+            photo.fill(QColor::fromHsv(i * 6, 200, 220));
+            QVERIFY(photo.save(folder + QString("/p%1.jpg").arg(i, 2, 10, QChar('0')), "JPEG"));
+        }
+        setting("Speed", "1");
+        auto viewer = session_.launch(viewerPath, {}, folder);
+        const XWindowId main = mainWindow(*viewer, folder);
+        QVERIFY(main != 0);
+
+        QVERIFY(session_.pressKeys(main, { "F2" }));
+        const auto shows = session_.waitForWindows(viewer->pid(), "^Form6$", timeoutMs);
+        QCOMPARE(shows.size(), size_t(1));
+        QVERIFY(session_.runTool("xdotool", { "windowminimize", QString::number(shows.front()) }));
+        // The window manager takes a moment; the show is still running then.
+        const auto minimised = [&] {
+            const auto state = session_.runTool(
+                "xprop", { "-id", QString::number(shows.front()), "_NET_WM_STATE" });
+            return state && state->contains("_NET_WM_STATE_HIDDEN");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(minimised(), 5000);
+        const auto showLeft = [&] {
+            return session_
+                .runTool("xdotool",
+                    { "search", "--all", "--pid", QString::number(viewer->pid()), "--name",
+                        "^Form6$" })
+                .has_value();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!showLeft(), timeoutMs);
+        finishedBannerShows(main, folder, "e2e-slideshow-minimised-finished.png");
     }
 
     void windowModeShow()

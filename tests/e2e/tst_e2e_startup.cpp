@@ -5,6 +5,7 @@
 // the same instant or while the first shows a message, is shown by the running copy.
 
 #include "tests/e2e/xharness.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDateTime>
@@ -17,14 +18,11 @@
 
 namespace {
 
-// Generous for a loaded two-core machine; the normal case takes a fraction of a second.
-constexpr int windowTimeoutMs = 20000;
-constexpr int exitTimeoutMs = 10000;
+using e2e::anyWindow;
+using e2e::messageBox;
+using e2e::titlePrefix;
 
-const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
-// xdotool patterns: any window of the program, and its message boxes.
-const QString anyWindow = QStringLiteral("^Lumora Viewer");
-const QString messageBox = QStringLiteral("^Lumora Viewer 99$");
+constexpr int exitTimeoutMs = 10000;
 
 // The main window as start-up leaves it: its id, and its title (the last one read, when
 // start-up never put a folder in it).
@@ -126,7 +124,7 @@ QString E2eStartup::picture(const QString& folder, const QString& name)
 
 bool E2eStartup::waitForShown(const XProgram& viewer, const QString& path)
 {
-    const QDeadlineTimer deadline(windowTimeoutMs);
+    const QDeadlineTimer deadline(e2e::timeoutMs);
     while (!deadline.hasExpired()) {
         for (const XWindowId id : session_.windows(viewer.pid(), anyWindow))
             if (session_.windowName(id) == titlePrefix + path)
@@ -139,7 +137,7 @@ bool E2eStartup::waitForShown(const XProgram& viewer, const QString& path)
 MainWindow E2eStartup::waitForMainWindow(const XProgram& viewer)
 {
     MainWindow found;
-    const QDeadlineTimer deadline(windowTimeoutMs);
+    const QDeadlineTimer deadline(e2e::timeoutMs);
     while (viewer.isRunning() && !deadline.hasExpired()) {
         for (const XWindowId id : session_.windows(viewer.pid(), anyWindow)) {
             const auto title = session_.windowName(id);
@@ -187,7 +185,7 @@ void E2eStartup::secondCopyIsRefused()
     QVERIFY2(firstWindow.title.startsWith(titlePrefix), qPrintable(firstWindow.title));
 
     XProgram& second = startViewer();
-    const auto boxes = session_.waitForWindows(second.pid(), messageBox, windowTimeoutMs);
+    const auto boxes = session_.waitForWindows(second.pid(), messageBox, e2e::timeoutMs);
     QCOMPARE(boxes.size(), size_t(1));
     QCOMPARE(session_.windows(second.pid(), anyWindow), boxes);
 
@@ -246,7 +244,7 @@ void E2eStartup::startsAtTheSameInstantShowTheSecondFile()
     for (int round = 0; round < 3; ++round) {
         XProgram& first = startViewer({ files[0] });
         XProgram& second = startViewer({ files[1] });
-        const QDeadlineTimer deadline(windowTimeoutMs);
+        const QDeadlineTimer deadline(e2e::timeoutMs);
         while (first.isRunning() && second.isRunning() && !deadline.hasExpired())
             QTest::qWait(20);
         const bool firstEnded = !first.isRunning();
@@ -280,7 +278,7 @@ void E2eStartup::fileHandedOverWhileTheFirstShowsABox()
     const QString file = picture("B", "b.bmp");
     XProgram& first = startViewer({ firstArgument });
     const auto boxes
-        = session_.waitForWindows(first.pid(), "^Lumora Viewer( 99)?$", windowTimeoutMs);
+        = session_.waitForWindows(first.pid(), "^Lumora Viewer( 99)?$", e2e::timeoutMs);
     QCOMPARE(boxes.size(), size_t(1));
 
     XProgram& second = startViewer({ file });
@@ -300,13 +298,13 @@ void E2eStartup::plainSecondStartBringsTheWindowForward()
 
     // Its message still tells that the program runs; the window is back meanwhile.
     XProgram& second = startViewer();
-    const auto boxes = session_.waitForWindows(second.pid(), messageBox, windowTimeoutMs);
+    const auto boxes = session_.waitForWindows(second.pid(), messageBox, e2e::timeoutMs);
     QCOMPARE(boxes.size(), size_t(1));
     QTRY_VERIFY_WITH_TIMEOUT(
         session_.runTool("xprop", { "-id", QString::number(*window.id), "WM_STATE" })
             .value_or("")
             .contains("Normal"),
-        windowTimeoutMs);
+        e2e::timeoutMs);
     QVERIFY(session_.pressKeys(boxes.front(), { "Return" }));
     QVERIFY(second.waitForExit(exitTimeoutMs));
 }

@@ -6,6 +6,7 @@
 
 #include "tests/e2e/xharness.h"
 #include "tests/e2e/xroot.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDeadlineTimer>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int waitMs = 20000;
 const QString mainWindow = QStringLiteral("^Lumora Viewer 99  - ");
 // The icon's own window, which the tray host holds while the icon is shown; Qt names it after
 // the program.
@@ -148,15 +148,15 @@ private Q_SLOTS:
         waitForIcon();
 
         const auto plain = x_.launch(viewerPath, {}, work_);
-        const auto boxes = x_.waitForWindows(plain->pid(), "^Lumora Viewer 99$", waitMs);
+        const auto boxes = x_.waitForWindows(plain->pid(), "^Lumora Viewer 99$", e2e::timeoutMs);
         QCOMPARE(boxes.size(), size_t(1));
         QVERIFY(x_.pressKeys(boxes.front(), { "Return" }));
-        QVERIFY(plain->waitForExit(waitMs));
+        QVERIFY(plain->waitForExit(e2e::timeoutMs));
         QVERIFY(visible(mainWindow).empty());
         QCOMPARE(icons().size(), size_t(1));
 
         const auto withPath = x_.launch(viewerPath, { home_->path() }, work_);
-        QVERIFY(withPath->waitForExit(waitMs));
+        QVERIFY(withPath->waitForExit(e2e::timeoutMs));
         QCOMPARE(withPath->process().exitCode(), 0);
         QVERIFY(waitFor([&] { return visible(mainWindow).size() == 1; }));
         QVERIFY(icons().empty());
@@ -182,7 +182,7 @@ private Q_SLOTS:
         startTrayer();
         const XWindowId window = startViewer();
         QVERIFY(x_.pressKeys(window, openKeys));
-        const auto opened = x_.waitForWindows(viewer_->pid(), name, waitMs);
+        const auto opened = x_.waitForWindows(viewer_->pid(), name, e2e::timeoutMs);
         QCOMPARE(opened.size(), size_t(1));
         QVERIFY(x_.pressKeys(window, { "ctrl+m" }));
         QVERIFY(waitFor([&] { return visible(mainWindow).empty(); }));
@@ -212,7 +212,7 @@ private Q_SLOTS:
             setTrayIconSetting();
         launchViewer();
         if (!atStartUp) {
-            const auto shown = x_.waitForWindows(viewer_->pid(), mainWindow, waitMs);
+            const auto shown = x_.waitForWindows(viewer_->pid(), mainWindow, e2e::timeoutMs);
             QVERIFY(!shown.empty());
             QVERIFY(x_.pressKeys(shown.front(), { "ctrl+m" }));
         }
@@ -247,7 +247,7 @@ private:
     XWindowId startViewer()
     {
         launchViewer();
-        const auto shown = x_.waitForWindows(viewer_->pid(), mainWindow, waitMs);
+        const auto shown = x_.waitForWindows(viewer_->pid(), mainWindow, e2e::timeoutMs);
         [&] { QVERIFY(!shown.empty()); }();
         return shown.empty() ? 0 : shown.front();
     }
@@ -331,7 +331,7 @@ private:
 
     static bool waitFor(const std::function<bool()>& condition)
     {
-        const QDeadlineTimer deadline(waitMs);
+        const QDeadlineTimer deadline(e2e::timeoutMs);
         while (!condition()) {
             if (deadline.hasExpired())
                 return false;

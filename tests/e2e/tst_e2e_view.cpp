@@ -3,6 +3,7 @@
 // ends the program once no other window is open.
 
 #include "tests/e2e/xharness.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDeadlineTimer>
@@ -15,13 +16,13 @@
 
 namespace {
 
-constexpr int timeoutMs = 20000;
-const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
+using e2e::firstFileX;
+using e2e::firstFileY;
+using e2e::timeoutMs;
+using e2e::titlePrefix;
 
 // The File list's first row, in the window's client area: below the menu bar, 200 pixels
 // down the left-hand panel.
-constexpr int firstFileX = 30;
-constexpr int firstFileY = 207;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "tests/e2e/xharness.h"
 #include "tests/e2e/xroot.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
 #include <QDeadlineTimer>
@@ -13,8 +14,6 @@
 #include <QThread>
 
 namespace {
-
-constexpr int waitMs = 20000;
 
 // 40 x 30 pixels in four coloured quarters, with a white top-left pixel.
 QImage quarters()
@@ -59,12 +58,12 @@ private Q_SLOTS:
         qputenv("DESKTOP_SESSION", "");
         const auto viewer = x_.launch(viewerPath, { picture }, folder);
         const auto shown
-            = x_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - .*quarters", waitMs);
+            = x_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - .*quarters", e2e::timeoutMs);
         QVERIFY(!shown.empty());
         // View, up to its last item "Set As Wallpaper...", into it, "Tile...".
         QVERIFY(x_.pressKeys(shown.front(), { "alt+v", "Up", "Right", "Return" }));
 
-        QDeadlineTimer deadline(waitMs);
+        QDeadlineTimer deadline(e2e::timeoutMs);
         while (rootPixmaps()->rootPixmap == 0 && !deadline.hasExpired())
             QThread::msleep(50);
         const RootPixmaps pixmaps = rootPixmaps().value();

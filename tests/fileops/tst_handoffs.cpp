@@ -11,6 +11,7 @@
 #include "app/Form1.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/file_list.h"
+#include "app/platform/launcher.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
@@ -62,10 +63,7 @@ private Q_SLOTS:
         WindowTest t;
         const QString go = t.home.path() + "/go";
         const QString record = t.home.path() + "/record";
-        writeFile(bin_.filePath("xdg-open"), fakeXdgOpen(go, record));
-        QVERIFY(QFile::setPermissions(
-            bin_.filePath("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("PATH", bin_.path().toUtf8() + ':' + oldPath_);
+        QVERIFY(putFakeXdgOpen(go, record));
         writeFile(t.home.path() + "/kept", "the home folder is still there");
 
         const QString handed
@@ -95,6 +93,24 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(t.home.path() + "/kept"), QByteArray("the home folder is still there"));
     }
 
+    // A relative name is handed over made absolute from the working folder, so that "-h.jpg"
+    // is a file to xdg-open and never an option.
+    void relativeNameIsMadeAbsolute()
+    {
+        WindowTest t;
+        const QString go = t.home.path() + "/go";
+        const QString record = t.home.path() + "/record";
+        QVERIFY(putFakeXdgOpen(go, record));
+        writeFile(go, "");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(t.work.path()));
+        forms::XdgOpenLauncher().open("-h.jpg", t.home.path());
+        QVERIFY(QDir::setCurrent(before));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 15000);
+        const QList<QByteArray> recorded = fileBytes(record).split('\0');
+        QCOMPARE(recorded.value(1), QDir(t.work.path()).absoluteFilePath("-h.jpg").toUtf8());
+    }
+
     void missingLauncherIsSilent()
     {
         WindowTest t;
@@ -109,6 +125,15 @@ private Q_SLOTS:
     }
 
 private:
+    // The fake xdg-open first on PATH.
+    bool putFakeXdgOpen(const QString& go, const QString& record)
+    {
+        writeFile(bin_.filePath("xdg-open"), fakeXdgOpen(go, record));
+        qputenv("PATH", bin_.path().toUtf8() + ':' + oldPath_);
+        return QFile::setPermissions(
+            bin_.filePath("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     QTemporaryDir bin_;
     QByteArray oldPath_;
 };

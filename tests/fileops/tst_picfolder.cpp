@@ -87,8 +87,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("situation");
         for (const int source : { Browser, WindowShow, FullScreenShow }) {
             for (const char* situation :
-                { "fresh", "replaces", "onto itself", "source gone", "target read-only",
-                    "category blocked by a file", "PicFolder blocked by a file" })
+                { "fresh", "replaces", "onto itself", "onto itself through a link", "source gone",
+                    "target read-only", "category blocked by a file",
+                    "PicFolder blocked by a file" })
                 QTest::addRow("%s: %s", sourceNames[source], situation) << source << situation;
         }
     }
@@ -99,7 +100,9 @@ private Q_SLOTS:
         WindowTest t;
         const QString picFolder = t.home.path() + "/PicFolder";
         const QString temp = picFolder + "/Temp";
-        const QString folder = situation == "onto itself" ? temp : t.work.path();
+        // The category browsed through a symbolic link is the category all the same.
+        const bool throughLink = situation == "onto itself through a link";
+        const QString folder = situation == "onto itself" || throughLink ? temp : t.work.path();
         QVERIFY(QDir().mkpath(folder));
         const QString photo = folder + "/photo.bmp";
         QVERIFY(t.writePicture("photo.bmp", { 30, 20 }) != QString());
@@ -116,9 +119,13 @@ private Q_SLOTS:
         if (situation == "PicFolder blocked by a file")
             writeFile(picFolder, "in the way");
 
+        const QString browsed = throughLink ? t.home.path() + "/Temp link" : folder;
+        if (throughLink)
+            QVERIFY(QFile::link(temp, browsed));
+
         Form1& w = t.start();
         w.show();
-        w.Dir1->setPath(folder);
+        w.Dir1->setPath(browsed);
         takeInHand(w, Source(source));
         QVERIFY(t.messages.isEmpty());
         const QString caption = w.windowTitle();
@@ -133,7 +140,7 @@ private Q_SLOTS:
             QCOMPARE(said.text, QString("Process Completed!"));
             QCOMPARE(said.icon, forms::MsgIcon::None);
             QCOMPARE(fileBytes(copy), bytes);
-        } else if (situation == "onto itself") {
+        } else if (situation == "onto itself" || throughLink) {
             QCOMPARE(said.text, "photo.bmp is already in " + temp + ".");
             QCOMPARE(said.icon, forms::MsgIcon::None);
             QCOMPARE(fileBytes(photo), bytes);

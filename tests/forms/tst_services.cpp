@@ -7,11 +7,11 @@
 #include <QWidget>
 
 #include "app/forms/clipboard.h"
-#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
-#include "app/forms/run_tool.h"
 #include "app/forms/services.h"
-#include "app/forms/wallpaper_setter.h"
+#include "app/platform/launcher.h"
+#include "app/platform/run_tool.h"
+#include "app/platform/wallpaper_setter.h"
 #include "tests/support/window_test.h"
 
 namespace {
@@ -192,7 +192,8 @@ private Q_SLOTS:
         const int paintsBefore = window.paints;
         QElapsedTimer took;
         took.start();
-        forms::DesktopWallpaper().set(bin.filePath("LMR.bmp"), forms::WallpaperLayout::Stretch);
+        forms::DesktopWallpaper(forms::services().memory())
+            .set(bin.filePath("LMR.bmp"), forms::WallpaperLayout::Stretch);
         const qint64 elapsed = took.elapsed();
         qputenv("PATH", oldPath);
         qputenv("XDG_CURRENT_DESKTOP", oldDesktop);

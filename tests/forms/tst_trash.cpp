@@ -16,7 +16,7 @@
 
 #include "app/forms/error.h"
 #include "app/forms/native_name.h"
-#include "app/forms/trash.h"
+#include "app/platform/trash.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -137,9 +137,12 @@ QString gioUri(const QByteArray& listing, const QByteArray& original)
     return QString::fromUtf8(listing.mid(start, tab - start));
 }
 
+} // namespace
+
 // A second file system for the test's own use: a ramfs mounted in the test's private mount
 // namespace (gvfs leaves a tmpfs out as a system mount), gone when the test ends. Where no
-// mount can be made it is a plain folder, which the trash is then told is a top folder.
+// mount can be made it is a plain folder, which the trash is then told is a top folder. Not
+// in the anonymous namespace: the tests' closures hold it, and a unity build would warn.
 class OtherDrive
 {
 public:
@@ -179,8 +182,6 @@ private:
     QByteArray top_;
     bool mounted_ = false;
 };
-
-} // namespace
 
 class TrashTest : public QObject
 {
@@ -313,12 +314,21 @@ private Q_SLOTS:
         };
         trash("a.jpg", "first");
         trash("a.jpg", "second");
+        // The number goes before the whole extension, and a leading dot is no extension.
+        trash("a.tar.gz", "first archive");
+        trash("a.tar.gz", "second archive");
+        trash(".hidden", "first hidden");
+        trash(".hidden", "second hidden");
         // A file in the trash without its info file keeps its name too.
         QVERIFY(writeBytes(can + "/files/b", "stray"));
         trash("b", "new");
 
         QCOMPARE(readBytes(can + "/files/a.jpg"), QByteArray("first"));
         QCOMPARE(readBytes(can + "/files/a.2.jpg"), QByteArray("second"));
+        QCOMPARE(readBytes(can + "/files/a.2.tar.gz"), QByteArray("second archive"));
+        QCOMPARE(readBytes(can + "/files/.hidden.2"), QByteArray("second hidden"));
+        QVERIFY(exists(can + "/info/a.2.tar.gz.trashinfo"));
+        QVERIFY(exists(can + "/info/.hidden.2.trashinfo"));
         QCOMPARE(readBytes(can + "/files/b"), QByteArray("stray"));
         QCOMPARE(readBytes(can + "/files/b.2"), QByteArray("new"));
         QVERIFY(exists(can + "/info/a.jpg.trashinfo"));

@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using forms::PicturePreparer;
 
@@ -172,6 +175,34 @@ private Q_SLOTS:
         QCOMPARE(preparer.take(path, small).has_value(), ahead);
         QCOMPARE(preparer.load(path, small).size(), size); // shown all the same
         QCOMPARE(memory.reserved(), 0);
+    }
+
+    // A file that changes while it is being decoded may have given a mix of both contents:
+    // the picture is shown this once but not kept. The change comes from a thread that waits
+    // for the decode to open the file.
+    void fileChangedDuringItsDecodeIsNotKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("changing.bmp");
+        writeBitmap(path, QSize(3000, 3000), Qt::red);
+        const QByteArray file = QFile::encodeName(path);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, file.constData(), IN_OPEN) >= 0);
+        bool changed = false;
+        std::thread changer([&] {
+            inotify_event event {};
+            if (::read(watch, &event, sizeof event) > 0)
+                changed = ::chmod(file.constData(), 0640) == 0; // a new change time
+        });
+        PicturePreparer preparer;
+        const forms::Picture picture = preparer.load(path, bound);
+        changer.join();
+        ::close(watch);
+        QVERIFY(changed);
+        QCOMPARE(picture.size(), QSize(3000, 3000));
+        QCOMPARE(preparer.bytesHeld(), 0);
+        QVERIFY(!preparer.take(path, bound));
     }
 
     void failedDecodeIsNotKept()

@@ -4,6 +4,7 @@
 #include "app/settings/Registry.h"
 #include "app/settings/hive_format.h"
 #include "app/settings/hive_registry.h"
+#include "tests/support/permissions.h"
 #include "tests/support/test_files.h"
 #include "tests/support/testhome.h"
 
@@ -158,14 +159,14 @@ private Q_SLOTS:
         const QString folder = QFileInfo(path_).absolutePath();
         QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
         QByteArray before;
+        std::optional<ModeBitsHold> hold; // even root cannot write into the read-only folder
         if (obstacle == "folder is a file") {
             writeFile(folder, "not a folder");
         } else if (obstacle == "fifo") {
             QVERIFY(QDir().mkpath(folder));
             QCOMPARE(::mkfifo(QFile::encodeName(path_).constData(), 0600), 0);
         } else if (obstacle == "read-only") {
-            if (::geteuid() == 0)
-                QSKIP("root writes into a read-only folder");
+            hold.emplace();
             writeFile(path_, header + QByteArray(lumoraKeyLine) + "\"Speed\"=\"700\"\n");
             before = fileBytes(path_);
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));

@@ -13,10 +13,11 @@
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
 #include "app/forms/timer.h"
+#include "app/platform/OnTop.h"
 #include "app/settings/Registry.h"
-#include "desktop/OnTop.h"
 #include "slideshow/Form6.h"
 #include "slideshow/Form7.h"
+#include "tests/support/paint_log.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
@@ -424,6 +425,27 @@ private Q_SLOTS:
         QCOMPARE(w.SlidePos, pause ? 1 : 2);
     }
 
+    // A show started again (F2) while its tick waits for a slide: the tick of the show that
+    // was replaced does nothing when the slide is ready, so the new show's first tick shows
+    // the first slide, and no slide is skipped.
+    void restartedShowIgnoresTheWaitingTick()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 3000, 3000 });
+        t.writePicture("b.bmp", { 20, 20 });
+        Form1& w = t.start();
+        Form6& show = startShow(w);
+        w.Timer2->onTimer(); // waits for a.bmp
+        QCOMPARE(show.Label4->text(), QString());
+        w.FullScreen_Click();
+        QCOMPARE(w.SlidePos, 1);
+        w.Timer2->onTimer(); // the new show's tick, waiting for a.bmp too
+        QTRY_COMPARE(show.Label4->text(), QString("a.bmp"));
+        QTest::qWait(200);
+        QCOMPARE(show.Label4->text(), QString("a.bmp"));
+        QCOMPARE(w.SlidePos, 2);
+    }
+
     // At the optimised speed the real timer plays every slide, each drawn before the next,
     // to the finished banner; a click pauses at once.
     void optimisedShowDrawsEverySlide()
@@ -439,16 +461,7 @@ private Q_SLOTS:
         // Which slide each paint of the picture drew; a click as the second one is drawn.
         QStringList drawn;
         bool pauseOnSecond = false;
-        struct PaintLog : QObject
-        {
-            std::function<void()> onPaint;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    onPaint();
-                return false;
-            }
-        } log;
+        PaintLog log;
         QPointer<Form6> show;
         log.onPaint = [&] {
             const QString slide = show->Label4->text();

@@ -15,9 +15,10 @@
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
 #include "app/forms/timer.h"
+#include "app/info_text.h"
 #include "browse/Form8.h"
-#include "browse/info_text.h"
 #include "slideshow/Form6.h"
+#include "tests/support/paint_log.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_test.h"
 
@@ -261,16 +262,7 @@ private Q_SLOTS:
         if (onScreen)
             w.show();
         QStringList drawn;
-        struct PaintLog : QObject
-        {
-            std::function<void()> onPaint;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    onPaint();
-                return false;
-            }
-        } log;
+        PaintLog log;
         log.onPaint = [&] {
             if (!w.Label13->text().isEmpty() && !drawn.contains(w.Label13->text()))
                 drawn << w.Label13->text();

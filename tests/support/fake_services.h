@@ -4,9 +4,9 @@
 #include <QString>
 
 #include "app/forms/confirm.h"
-#include "app/forms/launcher.h"
 #include "app/forms/messages.h"
 #include "app/forms/program.h"
+#include "app/platform/launcher.h"
 
 // Stand-ins for the platform services that would block (message boxes and questions) or end
 // the test process (the program's end). Everything else in window tests is real.

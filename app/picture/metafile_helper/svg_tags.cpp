@@ -6,7 +6,7 @@ namespace metafile_helper {
 
 namespace {
 
-bool isSpace(char c)
+bool isTagSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -22,12 +22,12 @@ std::vector<Attribute> parseAttributes(std::string_view text)
     std::vector<Attribute> attributes;
     std::size_t i = 0;
     const auto skipSpace = [&] {
-        while (i < text.size() && isSpace(text[i]))
+        while (i < text.size() && isTagSpace(text[i]))
             ++i;
     };
     for (skipSpace(); i < text.size(); skipSpace()) {
         const auto nameStart = i;
-        while (i < text.size() && text[i] != '=' && !isSpace(text[i]))
+        while (i < text.size() && text[i] != '=' && !isTagSpace(text[i]))
             ++i;
         std::string name(text.substr(nameStart, i - nameStart));
         skipSpace();
@@ -91,7 +91,7 @@ void forEachStartTag(std::string_view svg, const std::function<bool(const StartT
         } else {
             const auto close = closingBracket(svg, at);
             auto nameEnd = at + 1;
-            while (nameEnd < close && !isSpace(svg[nameEnd]) && svg[nameEnd] != '/')
+            while (nameEnd < close && !isTagSpace(svg[nameEnd]) && svg[nameEnd] != '/')
                 ++nameEnd;
             StartTag tag;
             tag.name = svg.substr(at + 1, nameEnd - at - 1);

@@ -3,9 +3,8 @@
 // the properties compositors and terminals read. The connection that made it closes with its
 // resources kept, so the wallpaper stays after the program ends.
 #include "app/forms/error.h"
-#include "app/forms/services.h"
-#include "app/forms/wallpaper_setter.h"
 #include "app/picture/picture.h"
+#include "app/platform/wallpaper_setter.h"
 
 #include <QPainter>
 #include <QtEndian>
@@ -101,7 +100,7 @@ QImage composeWallpaper(const QImage& picture, QSize screen, WallpaperLayout lay
     return canvas;
 }
 
-bool setRootWallpaper(const QString& path, WallpaperLayout layout)
+bool setRootWallpaper(const QString& path, WallpaperLayout layout, const MemoryBudget& memory)
 {
     int screenNumber = 0;
     const Connection connection(xcb_connect(nullptr, &screenNumber));
@@ -127,7 +126,7 @@ bool setRootWallpaper(const QString& path, WallpaperLayout layout)
     try {
         const bool stretched = layout == WallpaperLayout::Stretch;
         const Picture loaded
-            = Picture::load(path, stretched ? screenSize : QSize(), { services().memory() });
+            = Picture::load(path, stretched ? screenSize : QSize(), { memory });
         picture = stretched ? loaded.render(screenSize) : loaded.full();
     } catch (const Error&) {
         return false;

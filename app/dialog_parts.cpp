@@ -1,5 +1,6 @@
-#include "desktop/dialog_parts.h"
+#include "app/dialog_parts.h"
 
+#include "app/forms/conversions.h"
 #include "app/forms/event_guard.h"
 #include "app/forms/messages.h"
 #include "app/forms/screen.h"
@@ -10,16 +11,10 @@
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <cmath>
 
 namespace dialog {
 
 namespace {
-
-int pixels(int twipsValue)
-{
-    return static_cast<int>(std::lround(twipsValue / double(forms::twipsPerPixel)));
-}
 
 QFrame* line(QWidget* parent, int top, int thickness, QColor colour)
 {
@@ -31,6 +26,11 @@ QFrame* line(QWidget* parent, int top, int thickness, QColor colour)
 }
 
 } // namespace
+
+int pixels(int twips)
+{
+    return forms::toInt32(double(twips) / forms::twipsPerPixel);
+}
 
 QRect twips(int left, int top, int width, int height)
 {
@@ -50,12 +50,15 @@ void makeDialog(QWidget* dialog, const QString& caption, int widthTwips, int hei
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
     dialog->setWindowTitle(caption);
     dialog->setFixedSize(pixels(widthTwips), pixels(heightTwips));
-    // A sans serif of the classic dialog font's metrics where there is one, so the texts
-    // fit the places they were laid out for.
-    QFont font = dialog->font();
+    useDialogFont(dialog);
+}
+
+void useDialogFont(QWidget* widget)
+{
+    QFont font = widget->font();
     font.setFamilies({ "Liberation Sans", "Arial", "Helvetica", "Nimbus Sans" });
     font.setPixelSize(11);
-    dialog->setFont(font);
+    widget->setFont(font);
 }
 
 void centreOn(QWidget* dialog, const QWidget* owner)
@@ -123,11 +126,11 @@ QPushButton* pictureButton(QWidget* parent, const QImage& picture, QRect where)
     return button;
 }
 
-void separator(QWidget* parent, int topTwips)
+EtchedLine separator(QWidget* parent, int topTwips)
 {
     const int top = pixels(topTwips);
-    line(parent, top, 2, Qt::white);
-    line(parent, top, 1, QColor(0x80, 0x80, 0x80));
+    QFrame* const white = line(parent, top, 2, Qt::white);
+    return { white, line(parent, top, 1, QColor(0x80, 0x80, 0x80)) };
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
@@ -144,7 +147,7 @@ bool storeSetting(const QString& name, const QString& text)
         return true;
     forms::MsgBox("The setting could not be saved: " + HiveRegistry::defaultHivePath()
             + " cannot be written. Nothing was changed.",
-        forms::MsgIcon::Critical, "Lumora Viewer");
+        forms::MsgIcon::Critical, forms::viewerCaption);
     return false;
 }
 

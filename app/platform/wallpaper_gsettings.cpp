@@ -1,6 +1,6 @@
 // The wallpaper of GNOME and its family, of Cinnamon and of MATE: their gsettings keys.
-#include "app/forms/run_tool.h"
-#include "app/forms/wallpaper_setter.h"
+#include "app/platform/run_tool.h"
+#include "app/platform/wallpaper_setter.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "browse/info_text.h"
+#include "app/info_text.h"
 
 #include "app/forms/conversions.h"
 

@@ -1,4 +1,4 @@
-#include "app/forms/find_program.h"
+#include "app/platform/find_program.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "app/forms/run_tool.h"
+#include "app/platform/run_tool.h"
 
-#include "app/forms/find_program.h"
+#include "app/platform/find_program.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "app/forms/tray.h"
+#include "app/platform/tray.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The wallpaper of Xfce: the backdrop of every screen, monitor and workspace in xfconf.
-#include "app/forms/run_tool.h"
-#include "app/forms/wallpaper_setter.h"
+#include "app/platform/run_tool.h"
+#include "app/platform/wallpaper_setter.h"
 
 #include <QRegularExpression>
 

@@ -11,3 +11,6 @@ QString sizeText(qint32 length);
 
 // Picture size: width " X " height, each with at most 7 significant digits ("640 X 480").
 QString pixelSizeText(float width, float height);
+
+// The main window's title: this, then the folder or the picture file it shows.
+inline const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");

@@ -1,6 +1,6 @@
-#include "app/forms/wallpaper_setter.h"
+#include "app/platform/wallpaper_setter.h"
 
-#include "app/forms/off_thread.h"
+#include "app/platform/off_thread.h"
 
 #include <QFileInfo>
 
@@ -69,14 +69,15 @@ void DesktopWallpaper::set(const QString& path, WallpaperLayout layout)
     case Desktop::Mate:
     case Desktop::Xfce:
         // Their command-line tools may hang: never on the user-interface thread.
-        runOffInterfaceThread([&] { setWallpaperOn(desktop, path, layout); });
+        runOffInterfaceThread([&] { setWallpaperOn(desktop, path, layout, memory_); });
         break;
     default:
-        setWallpaperOn(desktop, path, layout);
+        setWallpaperOn(desktop, path, layout, memory_);
     }
 }
 
-bool setWallpaperOn(Desktop desktop, const QString& path, WallpaperLayout layout)
+bool setWallpaperOn(
+    Desktop desktop, const QString& path, WallpaperLayout layout, const MemoryBudget& memory)
 {
     switch (desktop) {
     case Desktop::Gnome:
@@ -88,7 +89,7 @@ bool setWallpaperOn(Desktop desktop, const QString& path, WallpaperLayout layout
     case Desktop::Plasma:
         return setPlasmaWallpaper(path, layout);
     case Desktop::X11:
-        return setRootWallpaper(path, layout);
+        return setRootWallpaper(path, layout, memory);
     case Desktop::None:
         break;
     }

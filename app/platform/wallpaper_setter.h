@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/picture/memory_budget.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -32,11 +34,21 @@ public:
 class DesktopWallpaper : public WallpaperService
 {
 public:
+    // `memory`: where decoding the picture reserves its memory (the program's one budget).
+    explicit DesktopWallpaper(MemoryBudget memory)
+        : memory_(std::move(memory))
+    {
+    }
     void set(const QString& path, WallpaperLayout layout) override;
+
+private:
+    MemoryBudget memory_;
 };
 
-// Each desktop's setter; true when the desktop took the setting.
-bool setWallpaperOn(Desktop desktop, const QString& path, WallpaperLayout layout);
+// Each desktop's setter; true when the desktop took the setting. Only bare X11 decodes the
+// picture here, reserving its memory in `memory`.
+bool setWallpaperOn(
+    Desktop desktop, const QString& path, WallpaperLayout layout, const MemoryBudget& memory);
 
 // GNOME and its family, Cinnamon and MATE: their gsettings keys.
 bool setGsettingsWallpaper(Desktop desktop, const QString& path, WallpaperLayout layout);
@@ -47,7 +59,7 @@ bool setPlasmaWallpaper(const QString& path, WallpaperLayout layout);
 QString plasmaWallpaperScript(const QString& path, WallpaperLayout layout);
 // Bare X11: the root window's background pixmap, announced with _XROOTPMAP_ID and
 // ESETROOT_PMAP_ID and kept after the program ends.
-bool setRootWallpaper(const QString& path, WallpaperLayout layout);
+bool setRootWallpaper(const QString& path, WallpaperLayout layout, const MemoryBudget& memory);
 // The picture laid out on a screen of that size: repeated from the top-left corner, centred on
 // black, or stretched to the screen.
 QImage composeWallpaper(const QImage& picture, QSize screen, WallpaperLayout layout);

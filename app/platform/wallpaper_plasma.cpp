@@ -1,5 +1,5 @@
 // The wallpaper of KDE Plasma: a script that plasmashell runs for every desktop.
-#include "app/forms/wallpaper_setter.h"
+#include "app/platform/wallpaper_setter.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "app/forms/trash.h"
+#include "app/platform/trash.h"
 
 #include "app/forms/error.h"
 #include "app/forms/native_name.h"

@@ -1,4 +1,4 @@
-#include "desktop/OnTop.h"
+#include "app/platform/OnTop.h"
 
 #include <QWidget>
 

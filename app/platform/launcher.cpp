@@ -1,6 +1,6 @@
-#include "app/forms/launcher.h"
+#include "app/platform/launcher.h"
 
-#include "app/forms/find_program.h"
+#include "app/platform/find_program.h"
 #include "app/forms/native_name.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/forms/off_thread.h"
+#include "app/platform/off_thread.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
