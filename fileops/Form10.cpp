@@ -59,7 +59,8 @@ Form10::Form10(Form1& main)
     Picture1->setPixmap(QPixmap::fromImage(copyIcon()));
     Picture1->move(dialog::twips(240, 600, 0, 0).topLeft());
     Picture1->adjustSize(); // as large as its picture
-    Label1 = dialog::place(forms::plainLabel(new QLabel(Frame1)), dialog::twips(720, 480, 2565, 555));
+    Label1
+        = dialog::place(forms::plainLabel(new QLabel(Frame1)), dialog::twips(720, 480, 2565, 555));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     dialog::setTextColour(Label1, dialog::darkBlue);
@@ -78,7 +79,8 @@ Form10::Form10(Form1& main)
     } catch (const forms::Error&) {
         // The current folder cannot be listed: the load finds out.
     }
-    Label3 = dialog::place(forms::plainLabel(new QLabel(Frame1)), dialog::twips(3120, 1800, 255, 255));
+    Label3
+        = dialog::place(forms::plainLabel(new QLabel(Frame1)), dialog::twips(3120, 1800, 255, 255));
     Label3->hide();
 
     const dialog::EtchedLine line = dialog::separator(Frame1, 4080);

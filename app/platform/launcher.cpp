@@ -1,7 +1,7 @@
 #include "app/platform/launcher.h"
 
-#include "app/platform/find_program.h"
 #include "app/forms/native_name.h"
+#include "app/platform/find_program.h"
 
 #include <QDir>
 #include <QFile>

@@ -37,8 +37,7 @@ public:
     // `memory`: where decoding the picture reserves its memory (the program's one budget).
     explicit DesktopWallpaper(MemoryBudget memory)
         : memory_(std::move(memory))
-    {
-    }
+    { }
     void set(const QString& path, WallpaperLayout layout) override;
 
 private:

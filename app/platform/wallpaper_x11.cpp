@@ -125,8 +125,7 @@ bool setRootWallpaper(const QString& path, WallpaperLayout layout, const MemoryB
     QImage picture;
     try {
         const bool stretched = layout == WallpaperLayout::Stretch;
-        const Picture loaded
-            = Picture::load(path, stretched ? screenSize : QSize(), { memory });
+        const Picture loaded = Picture::load(path, stretched ? screenSize : QSize(), { memory });
         picture = stretched ? loaded.render(screenSize) : loaded.full();
     } catch (const Error&) {
         return false;

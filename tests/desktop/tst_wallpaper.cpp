@@ -298,9 +298,11 @@ private Q_SLOTS:
         const TestHome home;
         const QString picture = home.path() + "/quarters.bmp";
         QVERIFY(quarters().save(picture, "BMP"));
-        QVERIFY(forms::setRootWallpaper(picture, WallpaperLayout::Tile, forms::services().memory()));
+        QVERIFY(
+            forms::setRootWallpaper(picture, WallpaperLayout::Tile, forms::services().memory()));
         const quint32 first = rootPixmaps().value().rootPixmap;
-        QVERIFY(forms::setRootWallpaper(picture, WallpaperLayout::Stretch, forms::services().memory()));
+        QVERIFY(
+            forms::setRootWallpaper(picture, WallpaperLayout::Stretch, forms::services().memory()));
         const quint32 second = rootPixmaps().value().rootPixmap;
         QVERIFY(second != first);
         // The earlier one is freed, not left behind at every change.

@@ -86,10 +86,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("source");
         QTest::addColumn<QString>("situation");
         for (const int source : { Browser, WindowShow, FullScreenShow }) {
-            for (const char* situation :
-                { "fresh", "replaces", "onto itself", "onto itself through a link", "source gone",
-                    "target read-only", "category blocked by a file",
-                    "PicFolder blocked by a file" })
+            for (const char* situation : { "fresh", "replaces", "onto itself",
+                     "onto itself through a link", "source gone", "target read-only",
+                     "category blocked by a file", "PicFolder blocked by a file" })
                 QTest::addRow("%s: %s", sourceNames[source], situation) << source << situation;
         }
     }
