@@ -201,6 +201,43 @@ private Q_SLOTS:
         finishedBannerShows(main, folder, "e2e-slideshow-window-finished.png");
     }
 
+    // Pictures too thin to cover a pixel once fitted (3000 x 1 on the 1280 pixels of the screen,
+    // 1000 x 1 in the pane) have nothing to draw: each show passes them and plays to its end.
+    void thinPicturesPlayToTheEnd_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("full screen") << "F2";
+        QTest::newRow("window mode") << "F3";
+    }
+    void thinPicturesPlayToTheEnd()
+    {
+        QFETCH(QString, key);
+        TestHome home;
+        const QString folder = home.path() + "/pics";
+        QVERIFY(QDir().mkpath(folder));
+        QImage thin(3000, 1, QImage::Format_RGB32);
+        thin.fill(Qt::white);
+        const QImage small = thin.copy(0, 0, 40, 1).scaled(40, 30);
+        // Each after one that is drawn, on a window that is on the screen by then.
+        QVERIFY(small.save(folder + "/a.bmp"));
+        QVERIFY(thin.save(folder + "/b.bmp"));
+        QVERIFY(thin.copy(0, 0, 1000, 1).save(folder + "/c.bmp"));
+        QVERIFY(small.save(folder + "/d.bmp"));
+        setting("Speed", "300");
+        auto viewer = session_.launch(viewerPath, {}, folder);
+        const XWindowId main = mainWindow(*viewer, folder);
+        QVERIFY(main != 0);
+
+        // Either show ends within two seconds, with the finished banner in place of the select
+        // banner that was there before.
+        QVERIFY(session_.pressKeys(main, { key }));
+        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(session_.windows(viewer->pid(), "^Form6$").empty(), timeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            session_.windowName(main), std::optional(titlePrefix + folder), timeoutMs);
+        finishedBannerShows(main, folder, "e2e-slideshow-thin-" + key + ".png");
+    }
+
 private:
     // The viewer's main window once start-up has named the folder in its title; 0 if none.
     XWindowId mainWindow(const XProgram& viewer, const QString& folder) const

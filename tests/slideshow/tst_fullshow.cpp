@@ -424,6 +424,22 @@ private Q_SLOTS:
         QCOMPARE(w.SlidePos, pause ? 1 : 2);
     }
 
+    // A slide too thin to cover a pixel of the screen (2000 x 1 fitted into 800 pixels is 0.4
+    // high) has nothing to draw: it counts as drawn, and the show goes on to its end.
+    void thinSlidesPlayToTheEnd()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 2000, 1 });
+        t.writePicture("b.bmp", { 1000, 1 });
+        t.writePicture("c.bmp", { 20, 10 });
+        t.setSetting("Speed", "1");
+        Form1& w = t.start();
+        startShow(w);
+        QTRY_VERIFY(!w.form6());
+        QVERIFY(!w.Timer2->enabled());
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+    }
+
     // At the optimised speed the real timer plays every slide, each drawn before the next,
     // to the finished banner; a click pauses at once.
     void optimisedShowDrawsEverySlide()

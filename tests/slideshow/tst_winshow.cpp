@@ -284,6 +284,23 @@ private Q_SLOTS:
             QCOMPARE(drawn, QStringList({ "p0.bmp", "p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp" }));
     }
 
+    // A slide too thin to cover a pixel of the pane (1000 x 1 fitted into 449 pixels is 0.449
+    // high) has nothing to draw: it counts as drawn, and the show goes on to its end.
+    void thinSlidesPlayToTheEnd()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 2000, 1 });
+        t.writePicture("b.bmp", { 1000, 1 });
+        t.writePicture("c.bmp", { 20, 10 });
+        t.setSetting("Speed", "1");
+        Form1& w = t.start();
+        w.show();
+        w.viewmenu_Click();
+        QTRY_VERIFY(!w.Timer1->enabled());
+        QCOMPARE(w.Label13->text(), QString("c.bmp"));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+    }
+
     // Both shows count with the one pair of counters: starting the window-mode show while
     // the full-screen one runs starts both counts again.
     void showsShareTheirCounters()
