@@ -74,6 +74,8 @@ void Form1::File1_Click()
         Label3->setText(p);
         prepareNeighbours(drawn);
     } catch (const forms::Error&) {
+        const QString folder = File1->path();
+        const QString failed = File1->fileName();
         forms::MsgBox(
             "This File Type is not supported yet in this version or the file is not accessible!",
             forms::MsgIcon::None, "Lumora Viewer");
@@ -83,5 +85,9 @@ void Form1::File1_Click()
             Combo1->setText(Label1->text());
         } catch (const forms::Error&) { }
         Dir1_Change();
+        // The refresh cleared the selection; the keyboard goes on from the entry that failed,
+        // which stays unchosen.
+        if (File1->path() == folder)
+            File1->setCurrentEntry(failed);
     }
 }

@@ -261,6 +261,28 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
     }
 
+    // After the failure the list's position stays on the broken entry, unchosen: the next
+    // Down moves on past it instead of starting again at the first file.
+    void downMovesPastABrokenFile()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 20, 10 });
+        writeFile(t.work.filePath("b.bmp"), "just some text\n");
+        const QString c = t.writePicture("c.bmp", { 30, 40 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        w.File1->setFocus();
+        QTest::keyClick(w.File1, Qt::Key_Down);
+        QTRY_COMPARE(t.messages.size(), 1);
+        QCOMPARE(w.File1->fileName(), QString());
+        QCOMPARE(w.Label7->text() + w.Label3->text(), QString());
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
+        QTest::keyClick(w.File1, Qt::Key_Down);
+        QTRY_COMPARE(w.Label3->text(), c);
+        QCOMPARE(t.messages.size(), 1);
+    }
+
     // The pane's inside is 453 x 389 pixels: a picture that fits it stays at its size; one a
     // pixel larger is shrunk into the 449 x 385 box.
     void autoFitBoundary_data()
