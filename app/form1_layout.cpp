@@ -214,13 +214,13 @@ void Form1::createMenus()
     pause1->setEnabled(false);
     play1 = bar->addAction("&Resume");
     play1->setEnabled(false);
-    copyf = bar->addMenu("C&opy -> PicFolder");
+    copyf = bar->addMenu("Cop&y -> PicFolder");
     temp2 = item(copyf, "Temp");
     home2 = item(copyf, "HomePage");
     work2 = item(copyf, "For Work");
     per2 = item(copyf, "Personal");
     future2 = item(copyf, "Future Use");
-    speed3 = bar->addMenu("S&peed..");
+    speed3 = bar->addMenu("&Speed..");
     Fastest1 = item(speed3, "Fastest");
     Fast1 = item(speed3, "Fast");
     Medium1 = item(speed3, "Medium");

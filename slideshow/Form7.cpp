@@ -71,7 +71,7 @@ Form7::Form7(Form1& owner)
             [this, handler] { forms::runEvent([this, handler] { (this->*handler)(); }); });
         return action;
     };
-    copy1 = menuBar()->addMenu("C&opy -> PicFolder");
+    copy1 = menuBar()->addMenu("Cop&y -> PicFolder");
     temp1 = item(copy1, "Temp", &Form7::temp1_Click);
     h1 = item(copy1, "HomePage", &Form7::h1_Click);
     f1 = item(copy1, "For Work", &Form7::f1_Click);

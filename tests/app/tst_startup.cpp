@@ -230,7 +230,7 @@ private Q_SLOTS:
             top << a->text() + (a->isVisible() ? "" : " (hidden)");
         QCOMPARE(top,
             QStringList({ "&File", "&View", "&Option", "&Help", "&Pause (hidden)",
-                "&Resume (hidden)", "C&opy -> PicFolder (hidden)", "S&peed.. (hidden)",
+                "&Resume (hidden)", "Cop&y -> PicFolder (hidden)", "&Speed.. (hidden)",
                 "SysTr&ay... (hidden)", "&Cancel (hidden)" }));
         QCOMPARE(captions(w.filemenu),
             QStringList({ "Copy Pic To ...", "Copy File To  ...", "Paste To View...", "-",

@@ -518,6 +518,29 @@ private Q_SLOTS:
         }
     }
 
+    // Esc and the platform's close keys close the view, as a click does; other keys do not.
+    void closeKeysCloseTheFullScreenView_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Esc") << QKeySequence(Qt::Key_Escape);
+        for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close))
+            QTest::newRow(qPrintable(keys.toString())) << keys;
+    }
+    void closeKeysCloseTheFullScreenView()
+    {
+        QFETCH(QKeySequence, keys);
+        WindowTest t;
+        t.writePicture("a.bmp", { 40, 30 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        w.File1_DblClick();
+        QTest::keyClick(w.form8(), Qt::Key_Space);
+        QVERIFY(w.form8());
+        QTest::keySequence(w.form8(), keys);
+        QTRY_VERIFY(!w.form8());
+    }
+
     void fullScreenReopensAndCloses()
     {
         WindowTest t;

@@ -201,6 +201,42 @@ private Q_SLOTS:
         finishedBannerShows(main, folder, "e2e-slideshow-window-finished.png");
     }
 
+    // The show's window stays out of the task bar and the window switcher, also once Continue
+    // has put it in front (which gives it a new native window). The window manager's close
+    // request (Alt+F4) and Esc pause it, as a click does.
+    void closeRequestPauses()
+    {
+        TestHome home;
+        const QString folder = home.path() + "/pics";
+        QVERIFY(QDir().mkpath(folder));
+        writePictures(folder);
+        setting("Speed", "5500");
+        auto viewer = session_.launch(viewerPath, {}, folder);
+        const XWindowId main = mainWindow(*viewer, folder);
+        QVERIFY(main != 0);
+        QVERIFY(session_.pressKeys(main, { "F2" }));
+        for (const char* key : { "alt+F4", "Escape" }) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                shownAbove(*viewer, "^Form6$") || key == QString("alt+F4"), timeoutMs);
+            const auto shows = session_.waitForWindows(viewer->pid(), "^Form6$", timeoutMs);
+            QCOMPARE(shows.size(), size_t(1));
+            const auto states = session_.runTool(
+                "xprop", { "-id", QString::number(shows.front()), "_NET_WM_STATE" });
+            QVERIFY(states);
+            for (const char* state : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                     "_NET_WM_STATE_FULLSCREEN" })
+                QVERIFY2(states->contains(state), qPrintable(key + (": " + *states)));
+            QVERIFY(session_.pressKeys(shows.front(), { key }));
+            const auto options
+                = session_.waitForWindows(viewer->pid(), "^Lumora Viewer - Option$", timeoutMs);
+            QVERIFY2(options.size() == 1, key);
+            QCOMPARE(session_.windows(viewer->pid(), "^Form6$").size(), size_t(1));
+            QVERIFY(session_.pressKeys(options.front(), { "alt+o" })); // Continue
+            QTRY_VERIFY_WITH_TIMEOUT(
+                session_.windows(viewer->pid(), "^Lumora Viewer - Option$").empty(), timeoutMs);
+        }
+    }
+
     // Pictures too thin to cover a pixel once fitted (3000 x 1 on the 1280 pixels of the screen,
     // 1000 x 1 in the pane) have nothing to draw: each show passes them and plays to its end.
     void thinPicturesPlayToTheEnd_data()
