@@ -233,6 +233,12 @@ void Form1::createMenus()
     for (QAction* top : { pause1, play1, copyf->menuAction(), speed3->menuAction(), Tray1, stop1 })
         top->setVisible(false);
 
+    // The keys a Linux desktop gives these commands, beside the menu's own (which it shows).
+    delete_->setShortcuts({ delete_->shortcut(), QKeySequence(Qt::Key_Delete) });
+    refresh1->setShortcuts({ refresh1->shortcut(), QKeySequence(Qt::Key_F5) });
+    fullscreen1->setShortcuts({ fullscreen1->shortcut(), QKeySequence(Qt::Key_F11) });
+    exitmenu->setShortcut(QKeySequence("Ctrl+Q"));
+
     // Client area 9480 x 6135 twips below the menu bar.
     resize(632, 409 + bar->sizeHint().height());
 }
