@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -357,6 +359,58 @@ private Q_SLOTS:
         QCOMPARE(w.HScroll1->value(), 0);
         QCOMPARE(w.Image1->left(), 0.0f);
         QCOMPARE(w.Image1->top(), 0.0f);
+    }
+
+    // At actual size the wheel over the pane or a bar moves the picture about three lines of
+    // text a notch, and a drag pans it, both through the bars' values: the picture stays where
+    // the bars put it. A drag is no click; a click without a move still is one.
+    void wheelAndDragMoveThePicture()
+    {
+        WindowTest t;
+        t.writePicture("big.bmp", { 1000, 800 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "big.bmp");
+        w.Act1_Click();
+        const double notch
+            = QApplication::wheelScrollLines() * w.Picture5->fontMetrics().lineSpacing();
+        const auto barsRule = [&w] {
+            return w.Image1->left() == -(w.ScrollStepX * float(w.HScroll1->value()))
+                && w.Image1->top() == -(w.ScrollStepY * float(w.VScroll1->value()));
+        };
+        const auto turn = [](QWidget* over, QPoint delta) {
+            const QPointF at(5, 5);
+            QWheelEvent wheel(at, over->mapToGlobal(at), {}, delta, Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &wheel);
+        };
+        turn(w.Image1, { 0, -120 }); // one notch down, over the picture in the pane
+        QVERIFY(std::abs(w.Image1->top() + notch) < 0.5);
+        QCOMPARE(w.Image1->left(), 0.0f);
+        turn(w.HScroll1, { 0, -240 }); // two notches over the horizontal bar
+        QVERIFY(std::abs(w.Image1->left() + 2 * notch) < 0.5);
+        turn(w.VScroll1, { 0, 120 }); // back up over the vertical bar
+        QCOMPARE(w.Image1->top(), 0.0f);
+        QVERIFY(barsRule());
+
+        const QPointF before(w.Image1->left(), w.Image1->top());
+        QTest::mousePress(w.Image1, Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseMove(w.Image1, QPoint(150, 170));
+        QTest::mouseRelease(w.Image1, Qt::LeftButton, {}, QPoint(150, 170));
+        QVERIFY(std::abs(w.Image1->left() - (before.x() - 50)) < 0.5);
+        QVERIFY(std::abs(w.Image1->top() - (before.y() - 30)) < 0.5);
+        QVERIFY(barsRule());
+
+        // In "Auto-Fit Size" nothing scrolls; a drag opens no full-screen view, a click does.
+        w.auto1_Click();
+        QTest::mousePress(w.Image1, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseMove(w.Image1, QPoint(60, 20));
+        QTest::mouseRelease(w.Image1, Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(!w.form8());
+        QCOMPARE(w.Image1->left(), 0.0f);
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(w.form8());
+        w.form8()->close();
     }
 
     void actualSizeWithNoFile()
