@@ -111,6 +111,8 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if (event->type() != QEvent::WinIdChange && event->type() != QEvent::Show)
+            return false;
         xcb_connection_t* c = x11Connection();
         if (!c || !window_.isWindow())
             return false;

@@ -216,12 +216,12 @@ private Q_SLOTS:
         QVERIFY(main != 0);
         QVERIFY(session_.pressKeys(main, { "F2" }));
         for (const char* key : { "alt+F4", "Escape" }) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                shownAbove(*viewer, "^Form6$") || key == QString("alt+F4"), timeoutMs);
+            // After the first Continue the show is in front, in a new native window.
+            if (key != QString("alt+F4"))
+                QTRY_VERIFY_WITH_TIMEOUT(shownAbove(*viewer, "^Form6$"), timeoutMs);
             const auto shows = session_.waitForWindows(viewer->pid(), "^Form6$", timeoutMs);
             QCOMPARE(shows.size(), size_t(1));
-            const auto states = session_.runTool(
-                "xprop", { "-id", QString::number(shows.front()), "_NET_WM_STATE" });
+            const auto states = session_.windowStates(shows.front());
             QVERIFY(states);
             for (const char* state : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
                      "_NET_WM_STATE_FULLSCREEN" })
@@ -298,8 +298,7 @@ private:
     // Whether the window manager keeps the window above the others.
     bool above(XWindowId window) const
     {
-        const auto state
-            = session_.runTool("xprop", { "-id", QString::number(window), "_NET_WM_STATE" });
+        const auto state = session_.windowStates(window);
         return state && state->contains("_NET_WM_STATE_ABOVE");
     }
     // The same for the window of that title, which a change of the state recreates.

@@ -74,8 +74,7 @@ private Q_SLOTS:
             QVERIFY(session_.pressKeys(main, { "ctrl+f" }));
             const auto views = session_.waitForWindows(viewer->pid(), "^Form8$", timeoutMs);
             QCOMPARE(views.size(), size_t(1));
-            const auto states = session_.runTool(
-                "xprop", { "-id", QString::number(views.front()), "_NET_WM_STATE" });
+            const auto states = session_.windowStates(views.front());
             QVERIFY(states);
             for (const char* state : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
                      "_NET_WM_STATE_FULLSCREEN" })
