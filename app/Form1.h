@@ -136,6 +136,10 @@ public:
     // ---- View modes and scrolling: browse/form1_viewmodes.cpp ------------------------------
 private:
     void wireViewModes();
+    // Moves the picture by `by` pixels through the scroll bars' values (a drag, the wheel).
+    void movePicture(QPointF by);
+    // A turn of the wheel over the pane or one of its scroll bars.
+    void paneWheel(QObject* over, QPoint turn);
 
 public:
     void St1_Click();

@@ -205,13 +205,13 @@ void Form1::createMenus()
     pause1->setEnabled(false);
     play1 = bar->addAction("&Resume");
     play1->setEnabled(false);
-    copyf = bar->addMenu("C&opy -> PicFolder");
+    copyf = bar->addMenu("Cop&y -> PicFolder");
     temp2 = item(copyf, "Temp");
     home2 = item(copyf, "HomePage");
     work2 = item(copyf, "For Work");
     per2 = item(copyf, "Personal");
     future2 = item(copyf, "Future Use");
-    speed3 = bar->addMenu("S&peed..");
+    speed3 = bar->addMenu("&Speed..");
     Fastest1 = item(speed3, "Fastest");
     Fast1 = item(speed3, "Fast");
     Medium1 = item(speed3, "Medium");
@@ -223,6 +223,12 @@ void Form1::createMenus()
     stop1->setEnabled(false);
     for (QAction* top : { pause1, play1, copyf->menuAction(), speed3->menuAction(), Tray1, stop1 })
         top->setVisible(false);
+
+    // The keys a Linux desktop gives these commands, beside the menu's own (which it shows).
+    delete_->setShortcuts({ delete_->shortcut(), QKeySequence(Qt::Key_Delete) });
+    refresh1->setShortcuts({ refresh1->shortcut(), QKeySequence(Qt::Key_F5) });
+    fullscreen1->setShortcuts({ fullscreen1->shortcut(), QKeySequence(Qt::Key_F11) });
+    exitmenu->setShortcut(QKeySequence("Ctrl+Q"));
 
     // Client area 9480 x 6135 twips below the menu bar.
     resize(632, 409 + bar->sizeHint().height());

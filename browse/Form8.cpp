@@ -1,12 +1,19 @@
 #include "browse/Form8.h"
 
+#include "app/forms/event_guard.h"
+#include "app/forms/full_screen.h"
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
 
+#include <QKeyEvent>
+
 Form8::Form8()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Kept out of the task bar and the window switcher, but an open window all the same: the
+    // program goes on while it is open, even when the main window has been closed.
+    forms::keepOutOfTaskList(*this);
     setWindowTitle("Form8");
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -32,4 +39,15 @@ void Form8::Image1_Click()
 void Form8::Picture1_Click()
 {
     close();
+}
+
+void Form8::keyPressEvent(QKeyEvent* event)
+{
+    // Esc and the platform's close keys close it, as a click does.
+    if (forms::isCloseKey(*event)) {
+        event->accept();
+        forms::runEvent([this] { Picture1_Click(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

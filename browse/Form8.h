@@ -8,7 +8,8 @@ class PictureBox;
 } // namespace forms
 
 // The full-screen single view: a borderless black window over the whole screen showing one
-// picture, shrunk into the screen and centred. A click anywhere closes it.
+// picture, shrunk into the screen and centred. A click anywhere, Esc or the platform's close
+// keys close it.
 class Form8 : public QWidget
 {
     Q_OBJECT
@@ -20,4 +21,7 @@ public:
 
     forms::PictureBox* Picture1 = nullptr; // drawing area filling the window
     forms::ImageControl* Image1 = nullptr; // the picture
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

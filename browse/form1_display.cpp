@@ -84,6 +84,8 @@ void Form1::File1_Click()
         Label3->setText(p);
         prepareNeighbours(drawn);
     } catch (const forms::Error& error) {
+        const QString folder = File1->path();
+        const QString failed = File1->fileName();
         // A picture refused for its size is no file of an unknown type: it says why.
         const auto* tooLarge = dynamic_cast<const forms::TooLargeError*>(&error);
         forms::MsgBox(tooLarge
@@ -97,5 +99,9 @@ void Form1::File1_Click()
             Combo1->setText(Label1->text());
         } catch (const forms::Error&) { }
         Dir1_Change();
+        // The refresh cleared the selection; the keyboard goes on from the entry that failed,
+        // which stays unchosen.
+        if (File1->path() == folder)
+            File1->setCurrentEntry(failed);
     }
 }

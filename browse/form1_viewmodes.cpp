@@ -4,8 +4,10 @@
 #include "app/fit.h"
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
+#include "browse/pane_scrolling.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -30,6 +32,40 @@ void Form1::wireViewModes()
     Picture5->onClick = [this] { Picture5_Click(); };
     connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
     connect(VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
+    Image1->onDrag = [this](QPoint moved) { movePicture(moved); };
+    auto* wheel
+        = new WheelWatch(this, [this](QObject* over, QPoint turn) { paneWheel(over, turn); });
+    // The picture too: a wheel event the program sends it goes no further.
+    for (QObject* over : std::initializer_list<QObject*> { Image1, Picture5, HScroll1, VScroll1 })
+        wheel->watch(over);
+}
+
+void Form1::movePicture(QPointF by)
+{
+    // Each bar's value change moves the picture, by the one rule of the scroll bars.
+    if (HScroll1->isVisible())
+        HScroll1->setValue(
+            scrolledValue(HScroll1->value(), by.x(), ScrollStepX, HScroll1->maximum()));
+    if (VScroll1->isVisible())
+        VScroll1->setValue(
+            scrolledValue(VScroll1->value(), by.y(), ScrollStepY, VScroll1->maximum()));
+}
+
+void Form1::paneWheel(QObject* over, QPoint turn)
+{
+    // About three lines of text a notch (120 eighths of a degree), as elsewhere on the desktop.
+    const double perNotch
+        = QApplication::wheelScrollLines() * Picture5->fontMetrics().lineSpacing() / 120.0;
+    const QPointF by = QPointF(turn) * perNotch;
+    // Over a bar, the wheel moves along it; over the pane, as it turns, and sideways when
+    // only the horizontal bar is there.
+    const bool overPane = over != HScroll1 && over != VScroll1;
+    if (over == HScroll1 || (overPane && VScroll1->isHidden() && turn.x() == 0))
+        movePicture({ by.x() + by.y(), 0 });
+    else if (over == VScroll1)
+        movePicture({ 0, by.x() + by.y() });
+    else
+        movePicture(by);
 }
 
 void Form1::St1_Click()

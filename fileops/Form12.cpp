@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
 
 using dialog::twips;
 
@@ -77,6 +78,10 @@ Form12::Form12(Form1& owner)
 
     Label3 = new QLabel("Usage : Pick out images ! (e.g for homepage and document)", Frame1);
     Label3->setGeometry(twips(120, 3120, 4335, 255));
+    // Shown whole in the font this platform has for the narrow 8-point one: as wide as its
+    // text needs, up to the width of the description above it.
+    Label3->resize(
+        std::clamp(Label3->sizeHint().width(), Label3->width(), Label1->width()), Label3->height());
     dialog::setTextColour(Label3, dialog::blue);
 }
 

@@ -1,6 +1,8 @@
 #include "slideshow/Form6.h"
 
 #include "app/Form1.h"
+#include "app/forms/event_guard.h"
+#include "app/forms/full_screen.h"
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
 #include "app/forms/plain_text.h"
@@ -9,6 +11,7 @@
 #include "slideshow/Form7.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace {
@@ -34,10 +37,12 @@ QLabel* informationLabel(QWidget* parent, QRect where)
 } // namespace
 
 Form6::Form6(Form1& owner)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , owner_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Kept out of the task bar and the window switcher, but an open window all the same.
+    forms::keepOutOfTaskList(*this);
     setWindowTitle("Form6");
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -79,6 +84,12 @@ void Form6::Picture1_Click()
 
 void Form6::closeEvent(QCloseEvent* event)
 {
+    // A close request of the window manager (Alt+F4) does what a click does.
+    if (event->spontaneous()) {
+        event->ignore();
+        forms::runEvent([this] { Picture1_Click(); });
+        return;
+    }
     QWidget::closeEvent(event);
     if (onClosedFromOutside)
         onClosedFromOutside();
@@ -86,6 +97,9 @@ void Form6::closeEvent(QCloseEvent* event)
 
 void Form6::keyPressEvent(QKeyEvent* event)
 {
-    // Keys do nothing here, and go nowhere else either.
+    // Esc and the platform's close keys do what a click does; other keys do nothing here,
+    // and go nowhere else either.
     event->accept();
+    if (forms::isCloseKey(*event))
+        forms::runEvent([this] { Picture1_Click(); });
 }

@@ -13,8 +13,9 @@ class PictureBox;
 
 // The full-screen slideshow's window: borderless, black, over the whole screen, with the
 // picture on show and up to three green information labels along its top edge. A click on
-// the picture or the background pauses the show and opens the option window; the labels and
-// the keys do nothing.
+// the picture or the background, Esc, the platform's close keys and a close request of the
+// window manager pause the show and open the option window; the labels and other keys do
+// nothing.
 class Form6 : public QWidget
 {
     Q_OBJECT
@@ -31,7 +32,7 @@ public:
     QLabel* Label3 = nullptr; // file size
     QLabel* Label4 = nullptr; // hidden: the bare file name of the picture
 
-    // Runs when the window is closed from outside (the window manager's close command).
+    // Runs when the window is closed by other means than the show's own steps.
     std::function<void()> onClosedFromOutside;
 
 protected:

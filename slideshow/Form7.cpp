@@ -17,11 +17,13 @@
 #include "slideshow/speed.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
 
 using dialog::pixels;
 
@@ -62,7 +64,7 @@ Form7::Form7(Form1& owner)
         dialog::onEvent(action, &QAction::triggered, this, handler);
         return action;
     };
-    copy1 = menuBar()->addMenu("C&opy -> PicFolder");
+    copy1 = menuBar()->addMenu("Cop&y -> PicFolder");
     temp1 = item(copy1, "Temp", &Form7::temp1_Click);
     h1 = item(copy1, "HomePage", &Form7::h1_Click);
     f1 = item(copy1, "For Work", &Form7::f1_Click);
@@ -75,8 +77,16 @@ Form7::Form7(Form1& owner)
     slow1 = item(speed1, "Slow", &Form7::slow1_Click);
     slowest1 = item(speed1, "Slowest", &Form7::slowest1_Click);
 
-    // 3225 x 795 twips below the menu bar, fixed; centred on the window it belongs to.
-    setFixedSize(pixels(3225), pixels(795) + menuBar()->sizeHint().height());
+    // 3225 x 795 twips below the menu bar, fixed; wider when the caption needs it, so that the
+    // window manager's title bar shows it whole in its bold font beside the window's icon and
+    // buttons (the frame then stays in the middle). Centred on the window it belongs to.
+    QFont title = QApplication::font();
+    title.setBold(true);
+    const int titleBarButtons = 6 * 24;
+    const int width = std::max(
+        pixels(3225), QFontMetrics(title).horizontalAdvance(windowTitle()) + titleBarButtons);
+    Frame1->move((width - pixels(3225)) / 2, 0);
+    setFixedSize(width, pixels(795) + menuBar()->sizeHint().height());
     const QWidget* over = owner_.form6();
     const QRect area = over ? over->geometry() : owner_.geometry();
     move(area.center() - rect().center());

@@ -139,7 +139,8 @@ Form6& Form1::loadForm6()
 {
     if (!form6_) {
         form6_ = new Form6(*this); // deletes itself when closed
-        // Closed by the window manager rather than by the show: the show ends there.
+        // Closed by other means than the show's own steps: the show ends there. (The window
+        // manager's close request pauses instead, as a click does.)
         form6_->onClosedFromOutside = [this] { endFullScreenShow(true); };
     }
     return *form6_;

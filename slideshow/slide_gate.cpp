@@ -38,8 +38,10 @@ void SlideGate::awaitDrawing(QWidget* image)
 
 bool SlideGate::undrawn() const
 {
-    // A window that is not on the screen (minimised, on another desktop) draws nothing.
-    if (!undrawn_ || !undrawn_->isVisible())
+    // A slide with nothing to draw (hidden, less than a pixel high or wide, or wholly outside
+    // its window) and a window that is not on the screen (minimised, on another desktop) get
+    // no paint: they count as drawn.
+    if (!undrawn_ || !undrawn_->isVisible() || undrawn_->visibleRegion().isEmpty())
         return false;
     const QWindow* window = undrawn_->window()->windowHandle();
     return window && window->isExposed();

@@ -148,6 +148,14 @@ QString FileListBox::fileName() const
     return index < 0 ? QString() : names_.value(index);
 }
 
+void FileListBox::setCurrentEntry(const QString& name)
+{
+    const auto index = names_.indexOf(name);
+    if (index >= 0)
+        selectionModel()->setCurrentIndex(
+            model_.index(static_cast<int>(index)), QItemSelectionModel::NoUpdate);
+}
+
 void FileListBox::setMultiSelect(bool on)
 {
     setSelectionMode(on ? MultiSelection : SingleSelection);

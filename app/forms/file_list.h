@@ -43,6 +43,10 @@ public:
     int count() const { return static_cast<int>(names_.size()); }
     QString entry(int index) const { return names_.value(index); }
 
+    // Puts the list's current position on the entry `name` without choosing it (no entry is
+    // selected), so that the next arrow key moves on from there. Nothing when it is not listed.
+    void setCurrentEntry(const QString& name);
+
     // Off: names in plain code order. On: in natural order, as a person expects.
     void setNaturalOrder(bool on);
 

@@ -2,10 +2,12 @@
 
 #include "app/forms/event_guard.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
 #include <cmath>
+#include <utility>
 
 namespace forms {
 
@@ -152,6 +154,25 @@ void ImageControl::resizeEvent(QResizeEvent* event)
 void ImageControl::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
+    if (event->button() == Qt::LeftButton) {
+        pressedAt_ = draggedTo_ = event->globalPosition().toPoint();
+        dragged_ = false;
+    }
+}
+
+void ImageControl::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    // On the screen: the control itself moves as it is dragged.
+    const QPoint now = event->globalPosition().toPoint();
+    if ((now - pressedAt_).manhattanLength() >= QApplication::startDragDistance())
+        dragged_ = true;
+    const QPoint moved = now - draggedTo_;
+    draggedTo_ = now;
+    if (onDrag && !moved.isNull())
+        runEvent([this, moved] { onDrag(moved); });
 }
 
 void ImageControl::mouseDoubleClickEvent(QMouseEvent* event)
@@ -163,7 +184,8 @@ void ImageControl::mouseDoubleClickEvent(QMouseEvent* event)
 void ImageControl::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (clicks_.isClick(*event, rect().contains(event->position().toPoint())))
+    const bool dragged = std::exchange(dragged_, false);
+    if (clicks_.isClick(*event, rect().contains(event->position().toPoint())) && !dragged)
         runEvent(onClick);
 }
 

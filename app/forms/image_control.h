@@ -68,6 +68,9 @@ public:
     };
 
     std::function<void()> onClick;
+    // The pointer moved with the left button held, by this much on the screen since the last
+    // move. A press and release that moved farther than a drag's start is no click.
+    std::function<void(QPoint moved)> onDrag;
 
 protected:
     bool event(QEvent* event) override;
@@ -76,12 +79,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     QRect inside() const;
     void prepare();
 
     ClickRule clicks_;
+    QPoint pressedAt_, draggedTo_; // on the screen
+    bool dragged_ = false;
     Picture picture_;
     bool stretch_ = false;
     bool border_ = false;

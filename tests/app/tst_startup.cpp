@@ -233,7 +233,7 @@ private Q_SLOTS:
             top << a->text() + (a->isVisible() ? "" : " (hidden)");
         QCOMPARE(top,
             QStringList({ "&File", "&View", "&Option", "&Help", "&Pause (hidden)",
-                "&Resume (hidden)", "C&opy -> PicFolder (hidden)", "S&peed.. (hidden)",
+                "&Resume (hidden)", "Cop&y -> PicFolder (hidden)", "&Speed.. (hidden)",
                 "SysTr&ay... (hidden)", "&Cancel (hidden)" }));
         QCOMPARE(captions(w.filemenu),
             QStringList({ "Copy Pic To ...", "Copy File To  ...", "Paste To View...", "-",
@@ -255,6 +255,41 @@ private Q_SLOTS:
         QCOMPARE(w.fullscreen1->shortcut(), QKeySequence("Ctrl+F"));
         QCOMPARE(w.fullscreen->shortcut(), QKeySequence("F2"));
         QCOMPARE(w.goto1->shortcut(), QKeySequence("Ctrl+J"));
+    }
+
+    // The desktop's keys reach their commands beside the menu's own, and no key of the
+    // window is given to two commands.
+    void desktopKeys_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Delete") << QKeySequence(Qt::Key_Delete) << "Delete File...";
+        QTest::newRow("Ctrl+D") << QKeySequence("Ctrl+D") << "Delete File...";
+        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << "Refresh Folder...";
+        QTest::newRow("Ctrl+R") << QKeySequence("Ctrl+R") << "Refresh Folder...";
+        QTest::newRow("F11") << QKeySequence(Qt::Key_F11) << "Full Screen View...";
+        QTest::newRow("Ctrl+F") << QKeySequence("Ctrl+F") << "Full Screen View...";
+        QTest::newRow("Ctrl+Q") << QKeySequence("Ctrl+Q") << "Exit";
+    }
+    void desktopKeys()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, command);
+        WindowTest t;
+        Form1& w = t.start();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QList<QKeySequence> all;
+        QStringList triggered;
+        for (QAction* a : commands(w.menuBar()->actions())) {
+            all << a->shortcuts();
+            QObject::disconnect(a, &QAction::triggered, &w, nullptr);
+            connect(a, &QAction::triggered, this, [&triggered, a] { triggered << a->text(); });
+        }
+        QCOMPARE(QSet<QKeySequence>(all.begin(), all.end()).size(), all.size());
+        QTest::keySequence(&w, keys);
+        QCOMPARE(triggered, QStringList { command });
     }
 
     // An enabled command always runs a handler; a command without one is disabled.

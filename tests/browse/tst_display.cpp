@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -288,6 +290,28 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
     }
 
+    // After the failure the list's position stays on the broken entry, unchosen: the next
+    // Down moves on past it instead of starting again at the first file.
+    void downMovesPastABrokenFile()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 20, 10 });
+        writeFile(t.work.filePath("b.bmp"), "just some text\n");
+        const QString c = t.writePicture("c.bmp", { 30, 40 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        w.File1->setFocus();
+        QTest::keyClick(w.File1, Qt::Key_Down);
+        QTRY_COMPARE(t.messages.size(), 1);
+        QCOMPARE(w.File1->fileName(), QString());
+        QCOMPARE(w.Label7->text() + w.Label3->text(), QString());
+        QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
+        QTest::keyClick(w.File1, Qt::Key_Down);
+        QTRY_COMPARE(w.Label3->text(), c);
+        QCOMPARE(t.messages.size(), 1);
+    }
+
     // The pane's inside is 453 x 389 pixels: a picture that fits it stays at its size; one a
     // pixel larger is shrunk into the 449 x 385 box.
     void autoFitBoundary_data()
@@ -362,6 +386,58 @@ private Q_SLOTS:
         QCOMPARE(w.HScroll1->value(), 0);
         QCOMPARE(w.Image1->left(), 0.0f);
         QCOMPARE(w.Image1->top(), 0.0f);
+    }
+
+    // At actual size the wheel over the pane or a bar moves the picture about three lines of
+    // text a notch, and a drag pans it, both through the bars' values: the picture stays where
+    // the bars put it. A drag is no click; a click without a move still is one.
+    void wheelAndDragMoveThePicture()
+    {
+        WindowTest t;
+        t.writePicture("big.bmp", { 1000, 800 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "big.bmp");
+        w.Act1_Click();
+        const double notch
+            = QApplication::wheelScrollLines() * w.Picture5->fontMetrics().lineSpacing();
+        const auto barsRule = [&w] {
+            return w.Image1->left() == -(w.ScrollStepX * float(w.HScroll1->value()))
+                && w.Image1->top() == -(w.ScrollStepY * float(w.VScroll1->value()));
+        };
+        const auto turn = [](QWidget* over, QPoint delta) {
+            const QPointF at(5, 5);
+            QWheelEvent wheel(at, over->mapToGlobal(at), {}, delta, Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &wheel);
+        };
+        turn(w.Image1, { 0, -120 }); // one notch down, over the picture in the pane
+        QVERIFY(std::abs(w.Image1->top() + notch) < 0.5);
+        QCOMPARE(w.Image1->left(), 0.0f);
+        turn(w.HScroll1, { 0, -240 }); // two notches over the horizontal bar
+        QVERIFY(std::abs(w.Image1->left() + 2 * notch) < 0.5);
+        turn(w.VScroll1, { 0, 120 }); // back up over the vertical bar
+        QCOMPARE(w.Image1->top(), 0.0f);
+        QVERIFY(barsRule());
+
+        const QPointF before(w.Image1->left(), w.Image1->top());
+        QTest::mousePress(w.Image1, Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseMove(w.Image1, QPoint(150, 170));
+        QTest::mouseRelease(w.Image1, Qt::LeftButton, {}, QPoint(150, 170));
+        QVERIFY(std::abs(w.Image1->left() - (before.x() - 50)) < 0.5);
+        QVERIFY(std::abs(w.Image1->top() - (before.y() - 30)) < 0.5);
+        QVERIFY(barsRule());
+
+        // In "Auto-Fit Size" nothing scrolls; a drag opens no full-screen view, a click does.
+        w.auto1_Click();
+        QTest::mousePress(w.Image1, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseMove(w.Image1, QPoint(60, 20));
+        QTest::mouseRelease(w.Image1, Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(!w.form8());
+        QCOMPARE(w.Image1->left(), 0.0f);
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(w.form8());
+        w.form8()->close();
     }
 
     void actualSizeWithNoFile()
@@ -521,6 +597,29 @@ private Q_SLOTS:
             QVERIFY(t.messages.isEmpty());
             QVERIFY2(forms::decodeCount() - before == step.decodes, step.command);
         }
+    }
+
+    // Esc and the platform's close keys close the view, as a click does; other keys do not.
+    void closeKeysCloseTheFullScreenView_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Esc") << QKeySequence(Qt::Key_Escape);
+        for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close))
+            QTest::newRow(qPrintable(keys.toString())) << keys;
+    }
+    void closeKeysCloseTheFullScreenView()
+    {
+        QFETCH(QKeySequence, keys);
+        WindowTest t;
+        t.writePicture("a.bmp", { 40, 30 });
+        Form1& w = t.start();
+        w.show();
+        clickEntry(w.File1, "a.bmp");
+        w.File1_DblClick();
+        QTest::keyClick(w.form8(), Qt::Key_Space);
+        QVERIFY(w.form8());
+        QTest::keySequence(w.form8(), keys);
+        QTRY_VERIFY(!w.form8());
     }
 
     void fullScreenReopensAndCloses()

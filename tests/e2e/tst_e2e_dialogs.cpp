@@ -47,6 +47,14 @@ private Q_SLOTS:
         QVERIFY(x_.click(tray, 124, 116)); // "&Cancel"
         QVERIFY(waitGone(*viewer, "^Minimize to TrayIcon"));
 
+        // The PicFolder dialog, its usage line whole on the screen.
+        QVERIFY(x_.pressKeys(main.front(), { "ctrl+c" }));
+        dialog(*viewer, "^Creat/View PicFolder$", { 313, 235 });
+        x_.screenshot(shots + "/dialog-PicFolder-screen.png");
+        QVERIFY(x_.pressKeys(
+            x_.windows(viewer->pid(), "^Creat/View PicFolder$").front(), { "Escape" }));
+        QVERIFY(waitGone(*viewer, "^Creat/View PicFolder$"));
+
         QVERIFY(x_.pressKeys(main.front(), { "alt+h", "Return" }));
         dialog(*viewer, "^About\\.\\.\\.$", { 353, 273 });
         QVERIFY(viewer->isRunning());

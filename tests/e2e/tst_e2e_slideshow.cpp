@@ -243,6 +243,79 @@ private Q_SLOTS:
         finishedBannerShows(main, folder, "e2e-slideshow-window-finished.png");
     }
 
+    // The show's window stays out of the task bar and the window switcher, also once Continue
+    // has put it in front (which gives it a new native window). The window manager's close
+    // request (Alt+F4) and Esc pause it, as a click does.
+    void closeRequestPauses()
+    {
+        TestHome home;
+        const QString folder = home.path() + "/pics";
+        QVERIFY(QDir().mkpath(folder));
+        writePictures(folder);
+        setting("Speed", "5500");
+        auto viewer = session_.launch(viewerPath, {}, folder);
+        const XWindowId main = mainWindow(*viewer, folder);
+        QVERIFY(main != 0);
+        QVERIFY(session_.pressKeys(main, { "F2" }));
+        for (const char* key : { "alt+F4", "Escape" }) {
+            // After the first Continue the show is in front, in a new native window.
+            if (key != QString("alt+F4"))
+                QTRY_VERIFY_WITH_TIMEOUT(shownAbove(*viewer, "^Form6$"), timeoutMs);
+            const auto shows = session_.waitForWindows(viewer->pid(), "^Form6$", timeoutMs);
+            QCOMPARE(shows.size(), size_t(1));
+            const auto states = session_.windowStates(shows.front());
+            QVERIFY(states);
+            for (const char* state : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                     "_NET_WM_STATE_FULLSCREEN" })
+                QVERIFY2(states->contains(state), qPrintable(key + (": " + *states)));
+            QVERIFY(session_.pressKeys(shows.front(), { key }));
+            const auto options
+                = session_.waitForWindows(viewer->pid(), "^Lumora Viewer - Option$", timeoutMs);
+            QVERIFY2(options.size() == 1, key);
+            QCOMPARE(session_.windows(viewer->pid(), "^Form6$").size(), size_t(1));
+            QVERIFY(session_.pressKeys(options.front(), { "alt+o" })); // Continue
+            QTRY_VERIFY_WITH_TIMEOUT(
+                session_.windows(viewer->pid(), "^Lumora Viewer - Option$").empty(), timeoutMs);
+        }
+    }
+
+    // Pictures too thin to cover a pixel once fitted (3000 x 1 on the 1280 pixels of the screen,
+    // 1000 x 1 in the pane) have nothing to draw: each show passes them and plays to its end.
+    void thinPicturesPlayToTheEnd_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("full screen") << "F2";
+        QTest::newRow("window mode") << "F3";
+    }
+    void thinPicturesPlayToTheEnd()
+    {
+        QFETCH(QString, key);
+        TestHome home;
+        const QString folder = home.path() + "/pics";
+        QVERIFY(QDir().mkpath(folder));
+        QImage thin(3000, 1, QImage::Format_RGB32);
+        thin.fill(Qt::white);
+        const QImage small = thin.copy(0, 0, 40, 1).scaled(40, 30);
+        // Each after one that is drawn, on a window that is on the screen by then.
+        QVERIFY(small.save(folder + "/a.bmp"));
+        QVERIFY(thin.save(folder + "/b.bmp"));
+        QVERIFY(thin.copy(0, 0, 1000, 1).save(folder + "/c.bmp"));
+        QVERIFY(small.save(folder + "/d.bmp"));
+        setting("Speed", "300");
+        auto viewer = session_.launch(viewerPath, {}, folder);
+        const XWindowId main = mainWindow(*viewer, folder);
+        QVERIFY(main != 0);
+
+        // Either show ends within two seconds, with the finished banner in place of the select
+        // banner that was there before.
+        QVERIFY(session_.pressKeys(main, { key }));
+        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(session_.windows(viewer->pid(), "^Form6$").empty(), timeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            session_.windowName(main), std::optional(titlePrefix + folder), timeoutMs);
+        finishedBannerShows(main, folder, "e2e-slideshow-thin-" + key + ".png");
+    }
+
 private:
     // The viewer's main window once start-up has named the folder in its title; 0 if none.
     XWindowId mainWindow(const XProgram& viewer, const QString& folder) const
@@ -267,8 +340,7 @@ private:
     // Whether the window manager keeps the window above the others.
     bool above(XWindowId window) const
     {
-        const auto state
-            = session_.runTool("xprop", { "-id", QString::number(window), "_NET_WM_STATE" });
+        const auto state = session_.windowStates(window);
         return state && state->contains("_NET_WM_STATE_ABOVE");
     }
     // The same for the window of that title, which a change of the state recreates.

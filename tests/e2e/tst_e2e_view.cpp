@@ -1,5 +1,6 @@
 // End to end: a click on a picture in the real window shows it and names it in the title;
-// the full-screen view opens over the screen and closes on a click; closing the main window
+// the full-screen view opens over the screen, out of the task list, and closes on a click or
+// a close key; closing the main window
 // ends the program once no other window is open.
 
 #include "tests/e2e/xharness.h"
@@ -68,14 +69,26 @@ private Q_SLOTS:
         }
         QVERIFY2(shown, qPrintable(session_.windowName(main).value_or("(no title)")));
 
-        // Ctrl+F: the full-screen view, a window of its own; a click closes it.
-        QVERIFY(session_.pressKeys(main, { "ctrl+f" }));
-        const auto views = session_.waitForWindows(viewer->pid(), "^Form8$", timeoutMs);
-        QCOMPARE(views.size(), size_t(1));
-        session_.screenshot(LUMORA_BUILD_DIR "/screenshots/e2e-fullscreen.png");
-        QVERIFY(session_.click(views.front(), 5, 5));
-        QTRY_VERIFY_WITH_TIMEOUT(session_.windows(viewer->pid(), "^Form8$").empty(), timeoutMs);
-        QCOMPARE(session_.windowName(main), std::optional(titlePrefix + path));
+        // Ctrl+F: the full-screen view, a window of its own that the task bar and the window
+        // switcher leave out; a click closes it, and so do Esc and Ctrl+W.
+        for (const char* close : { "click", "Escape", "ctrl+w" }) {
+            QVERIFY(session_.pressKeys(main, { "ctrl+f" }));
+            const auto views = session_.waitForWindows(viewer->pid(), "^Form8$", timeoutMs);
+            QCOMPARE(views.size(), size_t(1));
+            const auto states = session_.windowStates(views.front());
+            QVERIFY(states);
+            for (const char* state : { "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                     "_NET_WM_STATE_FULLSCREEN" })
+                QVERIFY2(states->contains(state), qPrintable(*states));
+            if (QString(close) == "click") {
+                session_.screenshot(LUMORA_BUILD_DIR "/screenshots/e2e-fullscreen.png");
+                QVERIFY(session_.click(views.front(), 5, 5));
+            } else {
+                QVERIFY(session_.pressKeys(views.front(), { close }));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(session_.windows(viewer->pid(), "^Form8$").empty(), timeoutMs);
+            QCOMPARE(session_.windowName(main), std::optional(titlePrefix + path));
+        }
 
         // Closing the main window (Alt+F4, as the close box does) while the view is open
         // leaves the program running; it ends when the last window closes.

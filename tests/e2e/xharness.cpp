@@ -256,6 +256,11 @@ std::optional<QString> XSession::windowName(XWindowId window) const
     return title;
 }
 
+std::optional<QString> XSession::windowStates(XWindowId window) const
+{
+    return runTool("xprop", { "-id", QString::number(window), "_NET_WM_STATE" });
+}
+
 bool XSession::activate(XWindowId window) const
 {
     return runTool("xdotool", { "windowactivate", "--sync", QString::number(window) }).has_value();

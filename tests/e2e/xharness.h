@@ -73,6 +73,8 @@ public:
         qint64 pid, const QString& nameRegex, int timeoutMs) const;
     // The window's title; nullopt when the window is gone.
     std::optional<QString> windowName(XWindowId window) const;
+    // The window's states (_NET_WM_STATE) as xprop prints them; nullopt when unreadable.
+    std::optional<QString> windowStates(XWindowId window) const;
 
     // Activates the window (through the window manager) and waits until it has the focus.
     bool activate(XWindowId window) const;

@@ -279,6 +279,22 @@ private Q_SLOTS:
         QVERIFY(t.messages.isEmpty());
     }
 
+    // The usage line is shown whole, inside the dialog.
+    void usageLineShownWhole()
+    {
+        WindowTest t;
+        Form1& w = t.start();
+        w.go1_Click();
+        const QLabel* usage = w.form12()->Label3;
+        QCOMPARE(
+            usage->text(), QString("Usage : Pick out images ! (e.g for homepage and document)"));
+        QVERIFY2(
+            usage->fontMetrics().horizontalAdvance(usage->text()) <= usage->contentsRect().width(),
+            qPrintable(QString::number(usage->fontMetrics().horizontalAdvance(usage->text()))));
+        QVERIFY(w.form12()->rect().contains(
+            usage->geometry().translated(usage->parentWidget()->pos())));
+    }
+
     // Its close box closes it and does nothing else.
     void dialogCloseBoxDoesNothing()
     {

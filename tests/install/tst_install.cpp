@@ -1,8 +1,11 @@
 // The installed program, file by file, in a temporary prefix: each file in its place and
 // nothing else, and the desktop entry, metainfo, file types, icon and man page as the
 // desktop's own tools read them.
+#include <QAction>
 #include <QDirIterator>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,8 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/Form1.h"
 #include "app/command_line.h"
 #include "tests/support/test_files.h"
+#include "tests/support/window_test.h"
 
 namespace {
 
@@ -249,6 +254,37 @@ private Q_SLOTS:
             ++options;
         }
         QCOMPARE(options, 2);
+
+        // Every key of the main window's menus is listed under KEYS: the tags of its entries
+        // (".BR Ctrl+D \", \" Delete") name the keys as Qt does.
+        const QString source = QString::fromUtf8(fileBytes(page));
+        const QString keysSection = source.section("\n.SH KEYS\n", 1).section("\n.SH ", 0, 0);
+        const QRegularExpression argument("\"([^\"]*)\"|(\\S+)");
+        QSet<QKeySequence> listed;
+        const QStringList lines = keysSection.split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (lines[i - 1] != ".TP")
+                continue;
+            for (const auto& match : argument.globalMatch(lines[i].section(' ', 1))) {
+                const QString key = match.captured(1) + match.captured(2);
+                if (key != ", ")
+                    listed << QKeySequence::fromString(key, QKeySequence::PortableText);
+            }
+        }
+        WindowTest t;
+        Form1& w = t.start();
+        QList<QAction*> items = w.menuBar()->actions();
+        int keys = 0;
+        while (!items.isEmpty()) {
+            QAction* item = items.takeFirst();
+            if (item->menu())
+                items << item->menu()->actions();
+            for (const QKeySequence& key : item->shortcuts()) {
+                QVERIFY2(listed.contains(key), qPrintable(key.toString() + " " + item->text()));
+                ++keys;
+            }
+        }
+        QVERIFY(keys > 10);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -204,9 +205,10 @@ private Q_SLOTS:
         w.Timer2_Timer();
         QVERIFY(!OnTop::isTopmost(&show));
 
-        // The labels and keys do nothing.
+        // The labels and keys other than those that close a window do nothing.
         QTest::mouseClick(show.Label1, Qt::LeftButton);
-        QTest::keyClick(&show, Qt::Key_Escape);
+        QTest::keyClick(&show, Qt::Key_Space);
+        QTest::keyClick(&show, Qt::Key_Return);
         QVERIFY(!w.form7());
         QVERIFY(w.Timer2->enabled());
 
@@ -230,6 +232,53 @@ private Q_SLOTS:
         QTest::mouseClick(show.Picture1, Qt::LeftButton, {}, QPoint(2, 300));
         QVERIFY(!OnTop::isTopmost(&show));
         QVERIFY(w.form7() && OnTop::isTopmost(w.form7()));
+    }
+
+    // Esc and the platform's close keys do what a click does: pause, with the option window.
+    void closeKeysPause_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Esc") << QKeySequence(Qt::Key_Escape);
+        for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close))
+            QTest::newRow(qPrintable(keys.toString())) << keys;
+    }
+    void closeKeysPause()
+    {
+        QFETCH(QKeySequence, keys);
+        WindowTest t;
+        t.writePicture("a.bmp", { 100, 80 });
+        t.writePicture("b.bmp", { 100, 80 });
+        Form1& w = t.start();
+        Form6& show = startShow(w);
+        w.Timer2_Timer();
+        QTest::keySequence(&show, keys);
+        QVERIFY(!w.Timer2->enabled());
+        QVERIFY(w.form7() && w.form7()->isVisible());
+        QCOMPARE(w.form6(), &show);
+        QCOMPARE(show.Label4->text(), QString("a.bmp"));
+    }
+
+    // Each access key of the option window belongs to one item: Alt+O is Continue's.
+    void optionAccessKeys()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 100, 80 });
+        Form1& w = t.start();
+        Form6& show = startShow(w);
+        w.Timer2_Timer();
+        show.Image1_Click();
+        Form7& option = *w.form7();
+        QList<QKeySequence> keys;
+        for (const QAction* a : option.menuBar()->actions())
+            keys << QKeySequence::mnemonic(a->text());
+        for (const QPushButton* b : { option.Command1, option.Command2, option.Command3 })
+            keys << QKeySequence::mnemonic(b->text());
+        QCOMPARE(QSet<QKeySequence>(keys.begin(), keys.end()).size(), keys.size());
+        QApplication::setActiveWindow(&option);
+        QVERIFY(QTest::qWaitForWindowActive(&option));
+        QTest::keySequence(&option, QKeySequence("Alt+O"));
+        QTRY_VERIFY(!w.form7());
+        QVERIFY(w.Timer2->enabled());
     }
 
     // Closed with its close box, the option window leaves the show paused; a click opens it
@@ -444,6 +493,22 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(show.Label4->text(), QString("a.bmp"));
         QCOMPARE(w.SlidePos, 2);
+    }
+
+    // A slide too thin to cover a pixel of the screen (2000 x 1 fitted into 800 pixels is 0.4
+    // high) has nothing to draw: it counts as drawn, and the show goes on to its end.
+    void thinSlidesPlayToTheEnd()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 2000, 1 });
+        t.writePicture("b.bmp", { 1000, 1 });
+        t.writePicture("c.bmp", { 20, 10 });
+        t.setSetting("Speed", "1");
+        Form1& w = t.start();
+        startShow(w);
+        QTRY_VERIFY(!w.form6());
+        QVERIFY(!w.Timer2->enabled());
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
     }
 
     // At the optimised speed the real timer plays every slide, each drawn before the next,

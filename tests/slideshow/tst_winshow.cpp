@@ -43,7 +43,7 @@ QString state(const Form1& w)
 
 const QString idle = "&File &View &Option &Help | on";
 const QString running = "(&File) (&View) (&Option) (&Help) &Pause &Cancel | off";
-const QString paused = "(&File) (&View) (&Option) (&Help) &Resume C&opy -> PicFolder S&peed.. "
+const QString paused = "(&File) (&View) (&Option) (&Help) &Resume Cop&y -> PicFolder &Speed.. "
                        "SysTr&ay... &Cancel | off";
 
 } // namespace
@@ -274,6 +274,46 @@ private Q_SLOTS:
         QCOMPARE(w.Label13->text(), QString("p4.bmp"));
         if (onScreen)
             QCOMPARE(drawn, QStringList({ "p0.bmp", "p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp" }));
+    }
+
+    // Each access key of the menu bar belongs to one item, hidden ones included (Qt counts
+    // them): while paused, Alt+Y opens "Copy -> PicFolder" and Alt+S the speeds.
+    void accessKeysAreTheirItemsOwn()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 20, 10 });
+        Form1& w = t.start();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QList<QKeySequence> keys;
+        for (const QAction* a : w.menuBar()->actions())
+            keys << QKeySequence::mnemonic(a->text());
+        QCOMPARE(QSet<QKeySequence>(keys.begin(), keys.end()).size(), keys.size());
+        w.viewmenu_Click();
+        w.pause1_Click();
+        for (QMenu* menu : { w.copyf, w.speed3 }) {
+            QTest::keySequence(&w, QKeySequence::mnemonic(menu->menuAction()->text()));
+            QTRY_VERIFY2(menu->isVisible(), qPrintable(menu->title()));
+            menu->hide();
+        }
+    }
+
+    // A slide too thin to cover a pixel of the pane (1000 x 1 fitted into 449 pixels is 0.449
+    // high) has nothing to draw: it counts as drawn, and the show goes on to its end.
+    void thinSlidesPlayToTheEnd()
+    {
+        WindowTest t;
+        t.writePicture("a.bmp", { 2000, 1 });
+        t.writePicture("b.bmp", { 1000, 1 });
+        t.writePicture("c.bmp", { 20, 10 });
+        t.setSetting("Speed", "1");
+        Form1& w = t.start();
+        w.show();
+        w.viewmenu_Click();
+        QTRY_VERIFY(!w.Timer1->enabled());
+        QCOMPARE(w.Label13->text(), QString("c.bmp"));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
     }
 
     // Both shows count with the one pair of counters: starting the window-mode show while
