@@ -5,6 +5,7 @@
 #include "app/picture/metafile_helper/convert_wmf.h"
 #include "app/picture/metafile_helper/inkscape.h"
 #include "app/picture/metafile_helper/limits.h"
+#include "app/picture/metafile_helper/metafile_player.h"
 #include "app/picture/metafile_helper/render.h"
 #include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
@@ -130,6 +131,46 @@ Converted convert(const std::string& input, std::chrono::steady_clock::time_poin
     throw std::runtime_error("not a WMF or EMF file");
 }
 
+// The natural size from the header (a WMF without a placeable header: libwmf's estimate).
+forms::PixelSize naturalSize(const std::string& input)
+{
+    switch (forms::metafileKindOf(input)) {
+    case forms::MetafileKind::Wmf:
+        return wmfNaturalSize(input);
+    case forms::MetafileKind::Emf: {
+        const auto size = forms::emfHeaderSize(input);
+        if (!size || size->width <= 0 || size->height <= 0 || size->width > 1'000'000
+            || size->height > 1'000'000)
+            throw std::runtime_error("EMF header records no usable size");
+        return *size;
+    }
+    case forms::MetafileKind::None:
+        break;
+    }
+    throw std::runtime_error("not a WMF or EMF file");
+}
+
+// The converters' route (SVG drawn by QtSvg) instead of the player, when the environment
+// asks for it: for comparing the two.
+bool svgRouteAsked()
+{
+    return qgetenv("LUMORA_METAFILE_ROUTE") == "svg";
+}
+
+// The picture drawn by the player; where the player cannot play the file (an EMF+-only
+// file, a WMF without a frame of its own), through the converters.
+QImage drawn(const std::string& input, QSize pixels, std::chrono::steady_clock::time_point deadline)
+{
+    if (!svgRouteAsked()) {
+        try {
+            return playMetafile(input, pixels);
+        } catch (const std::runtime_error&) {
+            // The converters may still read it.
+        }
+    }
+    return renderSvg(convert(input, deadline).svg, pixels);
+}
+
 } // namespace
 
 int run(int argc, char** argv, TestHook hook)
@@ -148,9 +189,8 @@ int run(int argc, char** argv, TestHook hook)
         const std::string input = readAll(STDIN_FILENO);
         if (hook)
             hook(out, request);
-        Converted converted = convert(input, start + request.time);
-
-        const QSize natural(int(converted.size.width), int(converted.size.height));
+        const forms::PixelSize size = naturalSize(input);
+        const QSize natural(int(size.width), int(size.height));
         if (qint64(natural.width()) * natural.height() > forms::maxPicturePixels)
             throw std::runtime_error("the picture is over the picture size bound");
         const QSize pixels = forms::metafilePixelSize(natural, request.size, request.fit);
@@ -160,7 +200,7 @@ int run(int argc, char** argv, TestHook hook)
         // display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication application(argc, argv);
-        const QImage image = renderSvg(std::move(converted.svg), pixels);
+        const QImage image = drawn(input, pixels, start + request.time);
         // Large pixels go through the pipe faster in larger pieces; where the pipe cannot
         // grow (or is no pipe) they go as they can.
         fcntl(out, F_SETPIPE_SZ, 1 << 20);
