@@ -202,6 +202,8 @@ private Q_SLOTS:
             << emf(stretchDibits(0, 0, 100, 100)) << QPoint(75, 75) << QColor(Qt::white);
         QTest::newRow("emf stretched bitmap, bottom left")
             << emf(stretchDibits(0, 0, 100, 100)) << QPoint(25, 75) << QColor(Qt::blue);
+        QTest::newRow("emf bitmap mirrored by a negative height")
+            << emf(stretchDibits(0, 100, 100, -100)) << QPoint(25, 25) << QColor(Qt::blue);
         const QByteArray nested = dwords({ 0, 0, 99, 99, 2, 8, 4, 4 })
             + dwords({ 0, 0, 100, 0, 100, 100, 0, 100, 25, 25, 75, 25, 75, 75, 25, 75 });
         QTest::newRow("emf alternate fill leaves the hole")
@@ -223,6 +225,13 @@ private Q_SLOTS:
         QTest::newRow("emf path filled") << emf(emfBrush(red) + emr(59, {}) + emfRect(0, 0, 50, 50)
             + emr(60, {}) + emr(62, { 0, 0, 99, 99 }))
                                          << QPoint(25, 25) << QColor(Qt::red);
+        // A figure of curves from the current position, each going on from the last.
+        QTest::newRow("emf path of curves is one figure") << emf(emfBrush(red) + emr(59, {})
+            + emr(27, { 100, 50 }) + emr(5, { 0, 0, 99, 99, 3, 100, 100, 50, 100, 50, 100 })
+            + emr(5, { 0, 0, 99, 99, 3, 0, 100, 0, 50, 0, 50 })
+            + emr(5, { 0, 0, 99, 99, 3, 0, 0, 50, 0, 50, 0 })
+            + emr(5, { 0, 0, 99, 99, 3, 100, 0, 100, 50, 100, 50 }) + emr(61, {}) + emr(60, {})
+            + emr(62, { 0, 0, 99, 99 })) << QPoint(50, 50) << QColor(Qt::red);
         QTest::newRow("emf clip path")
             << emf(emr(59, {}) + emfRect(0, 0, 50, 50) + emr(60, {}) + emr(67, { 5 }) + square)
             << QPoint(75, 75) << QColor(Qt::white);

@@ -106,6 +106,13 @@ QTransform frameToOutput(std::string_view bytes, QSize pixels, QSizeF& unitsPerM
         device = QRectF(bounds.left(), bounds.top(), bounds.width() + 1, bounds.height() + 1);
     if (!(device.width() > 0 && device.height() > 0))
         throw std::runtime_error("the EMF header records no frame");
+    // Some writers record the frame at the origin and draw elsewhere: where the drawing's
+    // bounds lie mostly outside the frame, the frame moves onto them.
+    const QRectF drawn(bounds.topLeft(), QSizeF(bounds.width() + 1, bounds.height() + 1));
+    const QRectF common = drawn.intersected(device);
+    if (drawn.width() > 1 && drawn.height() > 1
+        && common.width() * common.height() < drawn.width() * drawn.height() / 2)
+        device.moveTopLeft(drawn.topLeft());
     QTransform t;
     t.scale(pixels.width() / device.width(), pixels.height() / device.height());
     t.translate(-device.left(), -device.top());

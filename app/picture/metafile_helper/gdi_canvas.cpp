@@ -268,9 +268,14 @@ QPen GdiCanvas::qtPen() const
     const std::uint32_t style = dc_.pen.style & penStyleMask;
     if (style == penNull)
         return Qt::NoPen;
-    const double width = dc_.pen.width * outputScale();
-    QPen pen(dc_.pen.color);
-    // Thin pens draw as one pixel lines, as GDI draws them on a screen, and fast.
+    // A pen of no width is a device pixel wide.
+    const double width = dc_.pen.width > 0 ? dc_.pen.width * outputScale()
+                                           : std::sqrt(std::abs(deviceToOutput_.determinant()));
+    QColor color = dc_.pen.color;
+    // Thin pens draw as one pixel lines, and fast; thinner than a pixel, as fainter ones.
+    if (width < 1 && dc_.rop2 == 13)
+        color.setAlphaF(float(std::max(0.35, width)));
+    QPen pen(color);
     if (width <= 1.5) {
         pen.setWidthF(1);
         pen.setCosmetic(true);
@@ -356,10 +361,20 @@ QPainterPath GdiCanvas::fillable(QPainterPath path) const
     return path;
 }
 
+void GdiCanvas::addToPath(const QPainterPath& piece)
+{
+    // A piece that starts where the figure ends continues it (the "To" records).
+    if (!path_.isEmpty() && !piece.isEmpty()
+        && path_.currentPosition() == QPointF(piece.elementAt(0)))
+        path_.connectPath(piece);
+    else
+        path_.addPath(piece);
+}
+
 void GdiCanvas::draw(const QPainterPath& path, bool fill, bool stroke)
 {
     if (recording_) {
-        path_.addPath(path);
+        addToPath(path);
         return;
     }
     if (drawsNothing())
@@ -382,7 +397,7 @@ void GdiCanvas::drawPolyline(const QPolygonF& outputPoints)
     if (recording_) {
         QPainterPath path;
         path.addPolygon(outputPoints);
-        path_.addPath(path);
+        addToPath(path);
         return;
     }
     if (drawsNothing() || (dc_.pen.style & penStyleMask) == penNull || outputPoints.size() < 2)
@@ -399,10 +414,6 @@ void GdiCanvas::lineTo(QPointF p)
 {
     const QPolygonF line { dc_.position, p };
     dc_.position = p;
-    if (recording_ && !path_.isEmpty() && path_.currentPosition() == toOutput_.map(line[0])) {
-        path_.lineTo(toOutput_.map(p));
-        return;
-    }
     drawPolyline(toOutput(line));
 }
 
@@ -453,10 +464,6 @@ void GdiCanvas::polyBezier(const QPolygonF& points, bool fromPosition)
         path.cubicTo(out[i], out[i + 1], out[i + 2]);
     if (fromPosition)
         dc_.position = all.back();
-    if (recording_) {
-        path_.addPath(path);
-        return;
-    }
     draw(path, false, true);
 }
 
@@ -519,7 +526,7 @@ void GdiCanvas::arc(ArcKind kind, QRectF box, QPointF start, QPointF end)
     if (kind == ArcKind::ArcTo) {
         dc_.position = toOutput_.inverted().map(path.currentPosition());
         if (recording_) {
-            path_.connectPath(path);
+            addToPath(path);
             return;
         }
     }
@@ -829,20 +836,29 @@ void GdiCanvas::bitmap(QRectF box, const QImage& image, QRectF source, std::uint
         break;
     }
     painter_.setCompositionMode(mode);
+    drawMirrored(box, image, source);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void GdiCanvas::drawMirrored(QRectF box, const QImage& image, QRectF source)
+{
+    // A box of negative width or height mirrors the bitmap.
+    const bool acrossX = box.width() < 0;
+    const bool acrossY = box.height() < 0;
+    const QImage shown = acrossX || acrossY ? image.mirrored(acrossX, acrossY) : image;
+    if (acrossX)
+        source.moveLeft(image.width() - source.right());
+    if (acrossY)
+        source.moveTop(image.height() - source.bottom());
+    box = box.normalized();
     painter_.save();
     painter_.setTransform(toOutput_);
     // Smoothed where GDI smooths, and where the bitmap shrinks, as a viewer shows photographs.
-    const QRectF shown = toOutput_.mapRect(box);
+    const QRectF out = toOutput_.mapRect(box);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform,
-        dc_.stretchMode == 4 || std::abs(shown.width()) < std::abs(source.width())
-            || std::abs(shown.height()) < std::abs(source.height()));
-    // Drawn through a rectangle of its own: mirrored boxes flip the bitmap as GDI does.
-    painter_.drawImage(box,
-        image.format() == QImage::Format_RGB32 ? image
-                                               : image.convertToFormat(QImage::Format_RGB32),
-        source);
+        dc_.stretchMode == 4 || out.width() < source.width() || out.height() < source.height());
+    painter_.drawImage(box, shown, source);
     painter_.restore();
-    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void GdiCanvas::alphaBlend(
@@ -850,19 +866,16 @@ void GdiCanvas::alphaBlend(
 {
     if (recording_)
         return;
-    painter_.save();
-    painter_.setTransform(toOutput_);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setOpacity(constantAlpha / 255.0);
-    painter_.setRenderHint(QPainter::SmoothPixmapTransform);
     QImage shown = image;
     if (perPixel) {
         // The bitmap's fourth byte is a premultiplied alpha.
         shown = image.convertToFormat(QImage::Format_ARGB32);
         shown.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    painter_.drawImage(box, shown, source);
-    painter_.restore();
+    drawMirrored(box, shown, source);
+    painter_.setOpacity(1);
 }
 
 void GdiCanvas::transparentBlt(QRectF box, const QImage& image, QRectF source, QColor transparent)

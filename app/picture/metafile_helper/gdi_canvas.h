@@ -159,6 +159,8 @@ public:
 
 private:
     QPen qtPen() const;
+    void drawMirrored(QRectF box, const QImage& image, QRectF source);
+    void addToPath(const QPainterPath& piece);
     bool drawsNothing() const;
     void applyClip();
     void setRop(int rop2);
