@@ -119,6 +119,9 @@ QTransform frameToOutput(std::string_view bytes, QSize pixels, QSizeF& unitsPerM
     return t;
 }
 
+// Past this many records a file's one-pixel lines are drawn aliased, to stay quick.
+constexpr std::uint32_t manyRecords = 100'000;
+
 std::size_t handleCount(std::string_view bytes)
 {
     RecordReader h(bytes);
@@ -143,7 +146,12 @@ bool drawsSomething(std::uint32_t type)
 EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels)
     : bytes_(bytes)
     , canvas_(emfCanvas(bytes, painter, pixels))
-{ }
+{
+    RecordReader h(bytes);
+    h.seek(52);
+    if (h.u32() > manyRecords)
+        canvas_.drawAliasedLines();
+}
 
 void EmfPlayer::play()
 {

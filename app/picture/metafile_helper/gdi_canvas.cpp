@@ -33,7 +33,7 @@ constexpr std::uint32_t taBaseline = 0x18;
 
 // GDI draws a line through the pixels whose corner its coordinates name; Qt through those
 // whose edge they name.
-const QTransform strokeOffset = QTransform::fromTranslate(0.5, 0.5);
+constexpr QPointF strokeOffset(0.5, 0.5);
 
 // Region combination modes.
 constexpr int rgnAnd = 1, rgnOr = 2, rgnXor = 3, rgnDiff = 4, rgnCopy = 5;
@@ -352,7 +352,9 @@ void GdiCanvas::setRop(int rop2)
     default:
         break;
     }
-    painter_.setCompositionMode(mode);
+    // State changes cost the painter a flush; most records keep it as it is.
+    if (painter_.compositionMode() != mode)
+        painter_.setCompositionMode(mode);
 }
 
 QPainterPath GdiCanvas::fillable(QPainterPath path) const
@@ -386,9 +388,7 @@ void GdiCanvas::draw(const QPainterPath& path, bool fill, bool stroke)
         painter_.fillPath(fillable(path), qtBrush(dc_.brush));
     }
     if (stroke && (dc_.pen.style & penStyleMask) != penNull) {
-        painter_.setTransform(strokeOffset);
-        painter_.strokePath(path, qtPen());
-        painter_.resetTransform();
+        painter_.strokePath(path.translated(strokeOffset), qtPen());
     }
 }
 
@@ -403,11 +403,18 @@ void GdiCanvas::drawPolyline(const QPolygonF& outputPoints)
     if (drawsNothing() || (dc_.pen.style & penStyleMask) == penNull || outputPoints.size() < 2)
         return;
     setRop(dc_.rop2);
-    painter_.setPen(qtPen());
-    painter_.setBrush(Qt::NoBrush);
-    painter_.setTransform(strokeOffset);
-    painter_.drawPolyline(outputPoints);
-    painter_.resetTransform();
+    const QPen pen = qtPen();
+    if (painter_.pen() != pen)
+        painter_.setPen(pen);
+    if (painter_.brush().style() != Qt::NoBrush)
+        painter_.setBrush(Qt::NoBrush);
+    if (aliasedLines_ && pen.isCosmetic()) {
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+        painter_.drawPolyline(outputPoints.translated(strokeOffset));
+        painter_.setRenderHint(QPainter::Antialiasing, true);
+        return;
+    }
+    painter_.drawPolyline(outputPoints.translated(strokeOffset));
 }
 
 void GdiCanvas::lineTo(QPointF p)

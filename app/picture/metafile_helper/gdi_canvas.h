@@ -154,6 +154,9 @@ public:
     void transparentBlt(QRectF box, const QImage& image, QRectF source, QColor transparent);
 
     DibBudget& dibBudget() { return dibBudget_; }
+    // One-pixel lines drawn aliased, as GDI draws them: three times as fast, for files of
+    // very many records.
+    void drawAliasedLines() { aliasedLines_ = true; }
     // The brush of a WMF or EMF logical brush: colour and hatch in the context's colours.
     QBrush qtBrush(const GdiBrush& brush) const;
 
@@ -182,6 +185,7 @@ private:
     std::vector<GdiObject> objects_;
     QPainterPath path_; // output pixels
     bool recording_ = false;
+    bool aliasedLines_ = false;
     DibBudget dibBudget_;
 };
 

@@ -94,6 +94,9 @@ WmfPlayer::WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels)
         throw std::runtime_error("the WMF header is cut short");
     records_ = bytes.substr(start);
     canvas_.useWindowFrame(QSizeF(pixels));
+    // Past some 100,000 records, one-pixel lines are drawn aliased, to stay quick.
+    if (records_.size() > 3'000'000)
+        canvas_.drawAliasedLines();
 }
 
 bool drawsSomething(std::uint16_t function)
