@@ -51,7 +51,7 @@ QRegion readRegion(RecordReader& r)
     QRegion region;
     for (std::uint32_t i = 0; i < count; ++i) {
         const QRectF box = readRectL(r);
-        region += box.toRect().normalized().adjusted(0, 0, -1, -1);
+        region += pixelRect(box);
     }
     return region;
 }

@@ -108,6 +108,16 @@ Qt::BrushStyle hatchStyle(std::uint32_t hatch)
 
 } // namespace
 
+QRect pixelRect(const QRectF& box)
+{
+    static constexpr double most = 1 << 24;
+    const auto held = [](double v) { return std::isfinite(v) ? std::clamp(v, -most, most) : 0.0; };
+    const QRectF n = box.normalized();
+    return QRectF(
+        QPointF(held(n.left()), held(n.top())), QPointF(held(n.right()), held(n.bottom())))
+        .toAlignedRect();
+}
+
 QColor colorRef(std::uint32_t value)
 {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
@@ -622,8 +632,11 @@ void GdiCanvas::strokeAndFillPath()
 void GdiCanvas::selectClipPath(int mode)
 {
     recording_ = false;
-    const QRegion area(fillable(path_).toFillPolygon().toPolygon(),
-        dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill);
+    // Held within the picture's reach before Qt rounds the points to ints.
+    QPolygonF outline = fillable(path_).toFillPolygon();
+    for (QPointF& p : outline)
+        p = pixelRect(QRectF(p, QSizeF(0, 0))).topLeft();
+    const QRegion area(outline.toPolygon(), dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill);
     path_ = QPainterPath();
     selectClipRegion(deviceToOutput_.inverted().map(area), mode);
 }
@@ -638,14 +651,14 @@ void GdiCanvas::applyClip()
 
 void GdiCanvas::intersectClip(QRectF box)
 {
-    const QRegion area(toOutput_.mapRect(box.normalized()).toAlignedRect());
+    const QRegion area(pixelRect(toOutput_.mapRect(box.normalized())));
     dc_.clip = dc_.clip ? dc_.clip->intersected(area) : area;
     applyClip();
 }
 
 void GdiCanvas::excludeClip(QRectF box)
 {
-    const QRegion area(toOutput_.mapRect(box.normalized()).toAlignedRect());
+    const QRegion area(pixelRect(toOutput_.mapRect(box.normalized())));
     const QRegion all(painter_.device()
             ? QRect(0, 0, painter_.device()->width(), painter_.device()->height())
             : QRect());
@@ -689,7 +702,7 @@ void GdiCanvas::offsetClip(QPointF by)
     if (!dc_.clip)
         return;
     const QPointF moved = toOutput_.map(by) - toOutput_.map(QPointF(0, 0));
-    dc_.clip->translate(moved.toPoint());
+    dc_.clip->translate(pixelRect(QRectF(moved, QSizeF(0, 0))).topLeft());
     applyClip();
 }
 

@@ -21,6 +21,10 @@ namespace metafile_helper {
 // A GDI colour reference: 0x00BBGGRR.
 QColor colorRef(std::uint32_t value);
 
+// The pixels a rectangle covers, its sides held within 2^24 of the origin first so that no
+// coordinate overflows an int.
+QRect pixelRect(const QRectF& box);
+
 struct GdiPen
 {
     std::uint32_t style = 0; // PS_ style, end cap, join and type bits

@@ -391,9 +391,8 @@ void WmfPlayer::createRegion(RecordReader& r)
         r.require(count, 2);
         for (std::uint16_t j = 0; j + 1 < count; j += 2) {
             const double left = r.s16(), right = r.s16();
-            area += canvas_.logicalToOutput()
-                        .mapRect(QRectF(QPointF(left, top), QPointF(right, bottom)).normalized())
-                        .toAlignedRect();
+            area += pixelRect(canvas_.logicalToOutput().mapRect(
+                QRectF(QPointF(left, top), QPointF(right, bottom)).normalized()));
         }
         r.skip(2);
     }
