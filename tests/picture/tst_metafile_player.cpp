@@ -375,6 +375,35 @@ private Q_SLOTS:
         }
     }
 
+    // What goes to the converters instead: files the player cannot play.
+    void tellsPlayableFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("playable");
+        QTest::newRow("emf") << emf(emfRect(0, 0, 10, 10)) << true;
+        QTest::newRow("emf+ only") << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12 })) << false;
+        QTest::newRow("dual emf+ and gdi")
+            << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12 }) + emfRect(0, 0, 10, 10)) << true;
+        QByteArray pastEnd = emf(emfRect(0, 0, 10, 10));
+        qToLittleEndian(quint32(4000), pastEnd.data() + 108 + 4);
+        QTest::newRow("emf record past the end") << pastEnd << false;
+        const QByteArray placeable = wmf(wmfBrush(blue) + wmr(0x041B, { 10, 10, 0, 0 }));
+        QTest::newRow("placeable wmf") << placeable << true;
+        QTest::newRow("wmf without a window") << placeable.mid(22) << false;
+        QTest::newRow("wmf setting its window")
+            << wmf(wmr(0x020C, { 100, 100 }) + wmr(0x041B, { 10, 10, 0, 0 })).mid(22) << true;
+        QTest::newRow("no metafile") << QByteArray("GIF89a") << false;
+    }
+
+    void tellsPlayableFiles()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, playable);
+        QCOMPARE(
+            metafile_helper::playable(std::string_view(file.constData(), std::size_t(file.size()))),
+            playable);
+    }
+
     // Records whose sizes or counts lie: refused when the file's structure breaks, skipped
     // (drawing nothing) when only the record's inside does.
     void boundsRecords_data()

@@ -647,6 +647,27 @@ void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)
 
 } // namespace
 
+bool emfPlayable(std::string_view bytes)
+{
+    std::size_t at = 0;
+    bool drawnGdi = false;
+    bool emfPlus = false;
+    while (at + 8 <= bytes.size()) {
+        RecordReader head(bytes.substr(at, 8));
+        const std::uint32_t type = head.u32();
+        const std::uint32_t size = head.u32();
+        if (size < 8 || size % 4 != 0 || size > bytes.size() - at)
+            return false;
+        if (type == 14)
+            break;
+        if (type == 70 && size >= 16)
+            emfPlus = emfPlus || RecordReader(bytes.substr(at + 12, 4)).u32() == emfPlusComment;
+        drawnGdi = drawnGdi || drawsSomething(type);
+        at += size;
+    }
+    return drawnGdi || !emfPlus;
+}
+
 void playEmf(std::string_view bytes, QPainter& painter, QSize pixels)
 {
     EmfPlayer player(bytes, painter, pixels);

@@ -6,6 +6,23 @@
 
 namespace metafile_helper {
 
+bool playable(std::string_view bytes)
+{
+    try {
+        switch (forms::metafileKindOf(bytes)) {
+        case forms::MetafileKind::Emf:
+            return emfPlayable(bytes);
+        case forms::MetafileKind::Wmf:
+            return wmfPlayable(bytes);
+        case forms::MetafileKind::None:
+            break;
+        }
+    } catch (const std::runtime_error&) {
+        // A header cut short.
+    }
+    return false;
+}
+
 QImage playMetafile(std::string_view bytes, QSize pixels)
 {
     const auto kind = forms::metafileKindOf(bytes);

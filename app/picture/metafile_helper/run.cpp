@@ -157,20 +157,6 @@ bool svgRouteAsked()
     return qgetenv("LUMORA_METAFILE_ROUTE") == "svg";
 }
 
-// The picture drawn by the player; where the player cannot play the file (an EMF+-only
-// file, a WMF without a frame of its own), through the converters.
-QImage drawn(const std::string& input, QSize pixels, std::chrono::steady_clock::time_point deadline)
-{
-    if (!svgRouteAsked()) {
-        try {
-            return playMetafile(input, pixels);
-        } catch (const std::runtime_error&) {
-            // The converters may still read it.
-        }
-    }
-    return renderSvg(convert(input, deadline).svg, pixels);
-}
-
 } // namespace
 
 int run(int argc, char** argv, TestHook hook)
@@ -196,11 +182,17 @@ int run(int argc, char** argv, TestHook hook)
         const QSize pixels = forms::metafilePixelSize(natural, request.size, request.fit);
         allowPixels(allowed, std::uint64_t(pixels.width()) * pixels.height() * 4);
 
+        // The player draws what it can play; the rest goes through the converters, which
+        // run before the fonts are set up (libemf2svg closes fontconfig when it is done).
+        const bool played = !svgRouteAsked() && playable(input);
+        std::string svg = played ? std::string() : convert(input, start + request.time).svg;
+
         // Text needs fonts, and fonts a GUI application; the offscreen platform needs no
         // display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication application(argc, argv);
-        const QImage image = drawn(input, pixels, start + request.time);
+        const QImage image
+            = played ? playMetafile(input, pixels) : renderSvg(std::move(svg), pixels);
         // Large pixels go through the pipe faster in larger pieces; where the pipe cannot
         // grow (or is no pipe) they go as they can.
         fcntl(out, F_SETPIPE_SZ, 1 << 20);

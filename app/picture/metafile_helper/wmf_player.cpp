@@ -486,6 +486,32 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
 
 } // namespace
 
+bool wmfPlayable(std::string_view bytes)
+{
+    RecordReader r(bytes);
+    const bool placeable = r.u32() == placeableMagic;
+    const std::size_t start = headerSize + (placeable ? placeableSize : 0);
+    if (start > bytes.size())
+        return false;
+    const std::string_view records = bytes.substr(start);
+    bool framed = placeable;
+    std::size_t at = 0;
+    while (at + 6 <= records.size()) {
+        RecordReader head(records.substr(at, 6));
+        const std::uint64_t words = head.u32();
+        const std::uint16_t function = head.u16();
+        if (function == 0x0000)
+            return true;
+        if (words < 3 || words > (records.size() - at) / 2)
+            return false;
+        framed = framed || function == 0x020C;
+        if (!framed && drawsSomething(function))
+            return false;
+        at += std::size_t(words) * 2;
+    }
+    return true;
+}
+
 void playWmf(std::string_view bytes, QPainter& painter, QSize pixels)
 {
     WmfPlayer player(bytes, painter, pixels);
