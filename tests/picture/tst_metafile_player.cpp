@@ -387,6 +387,8 @@ private Q_SLOTS:
         QByteArray pastEnd = emf(emfRect(0, 0, 10, 10));
         qToLittleEndian(quint32(4000), pastEnd.data() + 108 + 4);
         QTest::newRow("emf record past the end") << pastEnd << false;
+        QTest::newRow("emf cut short before its end record")
+            << emf(emfRect(0, 0, 10, 10)).chopped(20) << false;
         const QByteArray placeable = wmf(wmfBrush(blue) + wmr(0x041B, { 10, 10, 0, 0 }));
         QTest::newRow("placeable wmf") << placeable << true;
         QTest::newRow("wmf without a window") << placeable.mid(22) << false;

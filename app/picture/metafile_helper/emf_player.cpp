@@ -659,13 +659,14 @@ bool emfPlayable(std::string_view bytes)
         if (size < 8 || size % 4 != 0 || size > bytes.size() - at)
             return false;
         if (type == 14)
-            break;
+            return drawnGdi || !emfPlus;
         if (type == 70 && size >= 16)
             emfPlus = emfPlus || RecordReader(bytes.substr(at + 12, 4)).u32() == emfPlusComment;
         drawnGdi = drawnGdi || drawsSomething(type);
         at += size;
     }
-    return drawnGdi || !emfPlus;
+    // Cut short before its end record.
+    return false;
 }
 
 void playEmf(std::string_view bytes, QPainter& painter, QSize pixels)
