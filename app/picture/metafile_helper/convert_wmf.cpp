@@ -69,6 +69,19 @@ void checkSize(const forms::PixelSize& size)
         throw std::runtime_error("WMF records no usable size");
 }
 
+// libwmf with its SVG device, not yet reading anything.
+Api startLibwmf()
+{
+    wmfAPI_Options options {};
+    options.function = wmf_svg_function;
+    wmfAPI* raw = nullptr;
+    const auto created = wmf_api_create(
+        &raw, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_DEBUG, &options);
+    Api api(raw);
+    check(created, "start");
+    return api;
+}
+
 } // namespace
 
 forms::PixelSize wmfNaturalSize(std::string_view bytes)
@@ -78,13 +91,7 @@ forms::PixelSize wmfNaturalSize(std::string_view bytes)
         return *placeable;
     }
     std::vector<unsigned char> input(bytes.begin(), bytes.end());
-    wmfAPI_Options options {};
-    options.function = wmf_svg_function;
-    wmfAPI* raw = nullptr;
-    const auto created = wmf_api_create(
-        &raw, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_DEBUG, &options);
-    const Api api(raw);
-    check(created, "start");
+    const Api api = startLibwmf();
     check(wmf_mem_open(api.get(), input.data(), long(input.size())), "open");
     wmfD_Rect box {};
     check(wmf_scan(api.get(), 0, &box), "scan");
@@ -97,14 +104,7 @@ Converted convertWmf(std::string_view bytes)
 {
     // libwmf reads through a non-const pointer; give it a private copy.
     std::vector<unsigned char> input(bytes.begin(), bytes.end());
-
-    wmfAPI_Options options {};
-    options.function = wmf_svg_function;
-    wmfAPI* raw = nullptr;
-    const auto created = wmf_api_create(
-        &raw, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_DEBUG, &options);
-    const Api api(raw);
-    check(created, "start");
+    const Api api = startLibwmf();
 
     auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
     TextDrawer svgText { functions->draw_text };

@@ -564,8 +564,6 @@ void EmfPlayer::text(RecordReader& r, bool wide)
     const QRectF box = readRectL(r);
     const std::uint32_t offDx = r.u32();
     const std::size_t charSize = wide ? 2 : 1;
-    if (!r.fits(count, charSize) && count > r.size())
-        return;
     const std::string_view raw = r.bytesAt(offString, std::size_t(count) * charSize);
     const QString shown
         = wide ? wideText(raw, canvas_.dc().font) : decodeText(raw, canvas_.dc().font);

@@ -773,7 +773,7 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
     }
     const double width = advances.empty() ? metrics.horizontalAdvance(text) : run;
 
-    const double angle = -dc_.font.escapement / 10.0;
+    const double angle = -double(dc_.font.escapement) / 10;
     // The text's baseline direction follows the mapping's x axis.
     const QPointF along = toOutput_.map(at + QPointF(1, 0)) - origin;
     const double mappedAngle = qRadiansToDegrees(std::atan2(along.y(), along.x()));
