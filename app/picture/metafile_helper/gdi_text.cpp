@@ -248,7 +248,6 @@ char16_t wingding(unsigned char code)
     case 0x6E:
         return 0x25A0;
     case 0x6F:
-        return 0x25A1;
     case 0x70:
         return 0x25A1;
     case 0x71:
