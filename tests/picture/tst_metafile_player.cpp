@@ -126,6 +126,26 @@ QByteArray stretchDibits(int x, int y, int w, int h)
         81, { 0, 0, 99, 99, x, y, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, w, h }, bitmap);
 }
 
+// EMF: a font (object 1) of `height` logical units, selected.
+QByteArray emfFont(qint64 height)
+{
+    QByteArray font = dwords({ 1, height, 0, 0, 0, 400, 0, 0 });
+    for (const QChar c : QStringLiteral("DejaVu Sans"))
+        put16(font, c.unicode());
+    font.append(64 - 22, '\0');
+    return emr(82, {}, font) + emr(37, { 1 });
+}
+
+// EMF: two bars ("||") from (10, 20), top aligned, the second 60 units on.
+QByteArray emfBars()
+{
+    QByteArray text = dwords({ 0, 0, 99, 99, 1, 0, 0, 10, 20, 2, 76, 0, 0, 0, 0, 0, 80 });
+    put16(text, '|');
+    put16(text, '|');
+    text += dwords({ 60, 0 });
+    return emr(84, {}, text);
+}
+
 QImage play(const QByteArray& file, QSize size = QSize(100, 100))
 {
     return metafile_helper::playMetafile(
@@ -316,17 +336,7 @@ private Q_SLOTS:
     // ExtTextOut's advances place each character: two bars 60 pixels apart, nothing between.
     void placesTextByAdvances()
     {
-        QByteArray font = dwords({ 1, quint32(-40), 0, 0, 0, 400, 0 });
-        font += dwords({ 0 });
-        for (const QChar c : QStringLiteral("DejaVu Sans"))
-            put16(font, c.unicode());
-        font.append(64 - 22, '\0');
-        font += dwords({ 0 }).repeated(0);
-        QByteArray text = dwords({ 0, 0, 99, 99, 1, 0, 0, 10, 20, 2, 76, 0, 0, 0, 0, 0, 80 });
-        put16(text, '|');
-        put16(text, '|');
-        text += dwords({ 60, 0 });
-        const QByteArray file = emf(emr(82, {}, font) + emr(37, { 1 }) + emr(84, {}, text));
+        const QByteArray file = emf(emfFont(-40) + emfBars());
         const QImage image = play(file);
         QVERIFY(inked(image, QRect(5, 20, 20, 35)));
         QVERIFY(!inked(image, QRect(30, 0, 30, 100)));
@@ -430,6 +440,8 @@ private Q_SLOTS:
             { 0, 0, 99, 99, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 100, 100 },
             dwords({ 40, 1 << 16, 1 << 16, 0x00180001, 0, 0, 0, 0, 0, 0 }) + QByteArray(16, '\0')))
                                                     << false;
+        QTest::newRow("emf text two billion units high")
+            << emf(emfFont(-2'000'000'000) + emfBars()) << false;
         QTest::newRow("emf restoring more than saved")
             << emf(emr(34, { -5 }) + emr(34, { 7 })) << false;
         QTest::newRow("emf selecting an object past the table") << emf(emr(37, { 70000 })) << false;

@@ -752,6 +752,14 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
         const QFontMetricsF cell(font);
         em *= 1000 / (cell.ascent() + cell.descent());
     }
+    // Letters many times the picture's size show nothing of use, and Qt's glyph cache would
+    // allocate them whole; past twice the picture's larger side, and below a tenth of a
+    // pixel, the text is left out.
+    const double largest = std::max(painter_.device()->width(), painter_.device()->height());
+    if (!(em <= 2 * largest && em >= 0.1)) {
+        painter_.restore();
+        return;
+    }
     font.setWeight(
         QFont::Weight(std::clamp(dc_.font.weight == 0 ? 400 : dc_.font.weight, 1, 1000)));
     font.setItalic(dc_.font.italic);
