@@ -323,7 +323,7 @@ void TestMetafile::drawsPolylinesUnfilled()
         writeInto(dir, "v.wmf", polylineWmf()), {}, forms::MetafileFit::Inside);
     QCOMPARE(rendered.natural, QSize(100, 100));
     QCOMPARE(rendered.pixels.pixel(50, 40), qRgb(255, 255, 255)); // inside the "V"
-    QVERIFY(qGray(rendered.pixels.pixel(50, 97)) < 128); // its bottom point
+    QVERIFY(qGray(rendered.pixels.pixel(50, 95)) < 128); // its bottom point
 }
 
 void TestMetafile::refusesBrokenFiles_data()
@@ -446,6 +446,7 @@ void TestMetafile::drawsCollapsedEmfWithInkscape()
 {
     if (QStandardPaths::findExecutable("inkscape").isEmpty())
         QSKIP("inkscape is not installed");
+    const ScopedVariable route("LUMORA_METAFILE_ROUTE", "svg");
     const auto rendered = forms::renderMetafile(collapsedEmf, {}, forms::MetafileFit::Inside);
     // Collapsed, everything is drawn at one point; the diagram's boxes span the page.
     const QRect ink = inkBounds(rendered.pixels);
@@ -488,6 +489,8 @@ void TestMetafile::runsInkscapeInItsSandbox()
     const ScopedVariable display("DISPLAY", ":99");
     const ScopedVariable wayland("WAYLAND_DISPLAY", "wayland-9");
     const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nowhere");
+    // Inkscape belongs to the converters' route; the player draws the file itself.
+    const ScopedVariable route("LUMORA_METAFILE_ROUTE", "svg");
 
     // Whatever Inkscape does, the picture is libemf2svg's, in time.
     QElapsedTimer clock;

@@ -63,20 +63,48 @@ forms::PixelSize naturalSize(wmfAPI* api, std::string_view bytes)
     return { width, height };
 }
 
-} // namespace
-
-Converted convertWmf(std::string_view bytes)
+void checkSize(const forms::PixelSize& size)
 {
-    // libwmf reads through a non-const pointer; give it a private copy.
-    std::vector<unsigned char> input(bytes.begin(), bytes.end());
+    if (size.width <= 0 || size.height <= 0 || size.width > 1'000'000 || size.height > 1'000'000)
+        throw std::runtime_error("WMF records no usable size");
+}
 
+// libwmf with its SVG device, not yet reading anything.
+Api startLibwmf()
+{
     wmfAPI_Options options {};
     options.function = wmf_svg_function;
     wmfAPI* raw = nullptr;
     const auto created = wmf_api_create(
         &raw, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_DEBUG, &options);
-    const Api api(raw);
+    Api api(raw);
     check(created, "start");
+    return api;
+}
+
+} // namespace
+
+forms::PixelSize wmfNaturalSize(std::string_view bytes)
+{
+    if (const auto placeable = forms::placeableWmfSize(bytes)) {
+        checkSize(*placeable);
+        return *placeable;
+    }
+    std::vector<unsigned char> input(bytes.begin(), bytes.end());
+    const Api api = startLibwmf();
+    check(wmf_mem_open(api.get(), input.data(), long(input.size())), "open");
+    wmfD_Rect box {};
+    check(wmf_scan(api.get(), 0, &box), "scan");
+    const auto size = naturalSize(api.get(), bytes);
+    checkSize(size);
+    return size;
+}
+
+Converted convertWmf(std::string_view bytes)
+{
+    // libwmf reads through a non-const pointer; give it a private copy.
+    std::vector<unsigned char> input(bytes.begin(), bytes.end());
+    const Api api = startLibwmf();
 
     auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
     TextDrawer svgText { functions->draw_text };
@@ -88,8 +116,7 @@ Converted convertWmf(std::string_view bytes)
     check(wmf_scan(api.get(), 0, &box), "scan");
 
     const auto size = naturalSize(api.get(), bytes);
-    if (size.width <= 0 || size.height <= 0 || size.width > 1'000'000 || size.height > 1'000'000)
-        throw std::runtime_error("WMF records no usable size");
+    checkSize(size);
 
     auto* device = WMF_SVG_GetData(api.get());
     device->out = wmf_stream_create(api.get(), nullptr);

@@ -10,4 +10,8 @@ namespace metafile_helper {
 // when libwmf refuses the file.
 Converted convertWmf(std::string_view bytes);
 
+// A WMF file's natural size: its placeable header's, else libwmf's estimate from the extent
+// it scans (no drawing). Throws std::runtime_error when there is none.
+forms::PixelSize wmfNaturalSize(std::string_view bytes);
+
 } // namespace metafile_helper

@@ -5,6 +5,7 @@
 #include "app/picture/metafile_helper/convert_wmf.h"
 #include "app/picture/metafile_helper/inkscape.h"
 #include "app/picture/metafile_helper/limits.h"
+#include "app/picture/metafile_helper/metafile_player.h"
 #include "app/picture/metafile_helper/render.h"
 #include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
@@ -130,6 +131,32 @@ Converted convert(const std::string& input, std::chrono::steady_clock::time_poin
     throw std::runtime_error("not a WMF or EMF file");
 }
 
+// The natural size from the header (a WMF without a placeable header: libwmf's estimate).
+forms::PixelSize naturalSize(const std::string& input)
+{
+    switch (forms::metafileKindOf(input)) {
+    case forms::MetafileKind::Wmf:
+        return wmfNaturalSize(input);
+    case forms::MetafileKind::Emf: {
+        const auto size = forms::emfHeaderSize(input);
+        if (!size || size->width <= 0 || size->height <= 0 || size->width > 1'000'000
+            || size->height > 1'000'000)
+            throw std::runtime_error("EMF header records no usable size");
+        return *size;
+    }
+    case forms::MetafileKind::None:
+        break;
+    }
+    throw std::runtime_error("not a WMF or EMF file");
+}
+
+// The converters' route (SVG drawn by QtSvg) instead of the player, when the environment
+// asks for it: for comparing the two.
+bool svgRouteAsked()
+{
+    return qgetenv("LUMORA_METAFILE_ROUTE") == "svg";
+}
+
 } // namespace
 
 int run(int argc, char** argv, TestHook hook)
@@ -148,19 +175,24 @@ int run(int argc, char** argv, TestHook hook)
         const std::string input = readAll(STDIN_FILENO);
         if (hook)
             hook(out, request);
-        Converted converted = convert(input, start + request.time);
-
-        const QSize natural(int(converted.size.width), int(converted.size.height));
+        const forms::PixelSize size = naturalSize(input);
+        const QSize natural(int(size.width), int(size.height));
         if (qint64(natural.width()) * natural.height() > forms::maxPicturePixels)
             throw std::runtime_error("the picture is over the picture size bound");
         const QSize pixels = forms::metafilePixelSize(natural, request.size, request.fit);
         allowPixels(allowed, std::uint64_t(pixels.width()) * pixels.height() * 4);
 
+        // The player draws what it can play; the rest goes through the converters, which
+        // run before the fonts are set up (libemf2svg closes fontconfig when it is done).
+        const bool played = !svgRouteAsked() && playable(input);
+        std::string svg = played ? std::string() : convert(input, start + request.time).svg;
+
         // Text needs fonts, and fonts a GUI application; the offscreen platform needs no
         // display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication application(argc, argv);
-        const QImage image = renderSvg(std::move(converted.svg), pixels);
+        const QImage image
+            = played ? playMetafile(input, pixels) : renderSvg(std::move(svg), pixels);
         // Large pixels go through the pipe faster in larger pieces; where the pipe cannot
         // grow (or is no pipe) they go as they can.
         fcntl(out, F_SETPIPE_SZ, 1 << 20);

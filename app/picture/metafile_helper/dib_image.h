@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace metafile_helper {
+
+// What the bitmaps of one metafile may cost in decoded pixels, counted from their headers
+// before any of them is decoded.
+class DibBudget
+{
+public:
+    explicit DibBudget(std::uint64_t pixels)
+        : left_(pixels)
+    { }
+    // Takes `pixels` from what is left; false when they do not fit.
+    bool take(std::uint64_t pixels)
+    {
+        if (pixels > left_)
+            return false;
+        left_ -= pixels;
+        return true;
+    }
+
+private:
+    std::uint64_t left_;
+};
+
+// A device-independent bitmap of a metafile record: its header with colour table (`info`)
+// and its pixel rows (`bits`; empty when they follow the colour table in `info`, as in a
+// packed DIB). Empty when the bitmap is unreadable or over the budget.
+std::optional<QImage> decodeDib(std::string_view info, std::string_view bits, DibBudget& budget);
+
+} // namespace metafile_helper

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "app/picture/metafile_helper/dib_image.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <QRegion>
+#include <QTransform>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace metafile_helper {
+
+// A GDI colour reference: 0x00BBGGRR.
+QColor colorRef(std::uint32_t value);
+
+// The pixels a rectangle covers, its sides held within 2^24 of the origin first so that no
+// coordinate overflows an int.
+QRect pixelRect(const QRectF& box);
+
+struct GdiPen
+{
+    std::uint32_t style = 0; // PS_ style, end cap, join and type bits
+    double width = 0; // logical units; 0: one device pixel
+    QColor color = Qt::black;
+};
+
+struct GdiBrush
+{
+    enum class Kind { Solid, Null, Hatched, Pattern };
+    Kind kind = Kind::Solid;
+    QColor color = Qt::white;
+    std::uint32_t hatch = 0;
+    QImage pattern;
+};
+
+struct GdiFont
+{
+    double height = -12; // logical units: below 0 the em height, above the cell height
+    double width = 0;
+    int escapement = 0; // tenths of a degree
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charset = 1;
+    QString face;
+};
+
+struct GdiRegion
+{
+    QRegion area; // device units
+};
+
+using GdiObject = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, GdiRegion>;
+
+// The device context as GDI keeps it while a metafile plays.
+struct DeviceContext
+{
+    GdiPen pen;
+    GdiBrush brush;
+    GdiFont font;
+    QColor textColor = Qt::black;
+    QColor backColor = Qt::white;
+    bool opaqueBackground = true;
+    bool windingFill = false;
+    int rop2 = 13; // R2_COPYPEN
+    std::uint32_t textAlign = 0;
+    int mapMode = 1; // MM_TEXT
+    QPointF windowOrg, viewportOrg;
+    QSizeF windowExt { 1, 1 }, viewportExt { 1, 1 };
+    QTransform world;
+    QPointF position; // the current position, logical units
+    std::optional<QRegion> clip; // output pixels; none: unclipped
+    bool clockwiseArcs = false;
+    int textExtra = 0;
+    int stretchMode = 1; // BLACKONWHITE; 4: HALFTONE
+};
+
+// Draws GDI operations, in logical units of the current device context, onto a painter over
+// the output pixels. The metafile players decode records into these calls.
+class GdiCanvas
+{
+public:
+    // `deviceToOutput` maps the metafile's device units to the output pixels; `unitsPerMm`
+    // is the reference device's pixels per millimetre, for the metric mapping modes.
+    GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm, std::size_t objects);
+
+    DeviceContext& dc() { return dc_; }
+
+    // How logical units become device units: the world transform, the window and viewport
+    // as the mapping mode uses them. Players call it after changing them.
+    void updateTransform();
+    // WMF: the window, wherever the file moves it, fills `pixels`; device units are output
+    // pixels.
+    void useWindowFrame(QSizeF pixels);
+    const QTransform& logicalToOutput() const { return toOutput_; }
+
+    void saveDc();
+    void restoreDc(int relative);
+
+    // Objects: the table of handles, stock objects at 0x80000000 and above.
+    std::size_t addObject(GdiObject object); // WMF: the lowest free slot
+    void setObject(std::uint32_t index, GdiObject object);
+    void selectObject(std::uint32_t index);
+    void deleteObject(std::uint32_t index);
+    const GdiObject* object(std::uint32_t index) const;
+
+    // Shapes, in logical units.
+    void moveTo(QPointF p) { dc_.position = p; }
+    void lineTo(QPointF p);
+    void polyline(const QPolygonF& points);
+    void polylineTo(const QPolygonF& points);
+    void polygon(const QPolygonF& points);
+    void polyPolygon(const std::vector<QPolygonF>& polygons);
+    void polyBezier(const QPolygonF& points, bool fromPosition);
+    void rectangle(QRectF box);
+    void roundRect(QRectF box, QSizeF corner);
+    void ellipse(QRectF box);
+    enum class ArcKind { Arc, Chord, Pie, ArcTo };
+    void arc(ArcKind kind, QRectF box, QPointF start, QPointF end);
+    void fillRect(QRectF box, const QBrush& brush);
+    void patBlt(QRectF box, std::uint32_t rop);
+
+    // Paths: between beginPath() and endPath() the shapes are recorded, not drawn.
+    void beginPath();
+    void endPath() { recording_ = false; }
+    void closeFigure();
+    void strokePath();
+    void fillPath();
+    void strokeAndFillPath();
+    void selectClipPath(int mode);
+    void abortPath();
+
+    // Clipping. Rectangles in logical units, regions in device units.
+    void intersectClip(QRectF box);
+    void excludeClip(QRectF box);
+    void selectClipRegion(const std::optional<QRegion>& deviceRegion, int mode);
+    void offsetClip(QPointF by);
+    void fillRegion(const QRegion& deviceRegion, const QBrush& brush);
+
+    // Text at `at` (logical units): already decoded, with each character's advance in
+    // logical units when the record gives them. `options`: ETO_ flags; `box` their rectangle.
+    void text(QPointF at, const QString& text, const std::vector<double>& advances,
+        std::uint32_t options, std::optional<QRectF> box);
+
+    // A bitmap stretched over `box` (logical units) with a raster operation.
+    void bitmap(QRectF box, const QImage& image, QRectF source, std::uint32_t rop);
+    void alphaBlend(
+        QRectF box, const QImage& image, QRectF source, int constantAlpha, bool perPixel);
+    void transparentBlt(QRectF box, const QImage& image, QRectF source, QColor transparent);
+
+    DibBudget& dibBudget() { return dibBudget_; }
+    // One-pixel lines drawn aliased, as GDI draws them: three times as fast, for files of
+    // very many records.
+    void drawAliasedLines() { aliasedLines_ = true; }
+    // The brush of a WMF or EMF logical brush: colour and hatch in the context's colours.
+    QBrush qtBrush(const GdiBrush& brush) const;
+
+private:
+    QPen qtPen() const;
+    void drawMirrored(QRectF box, const QImage& image, QRectF source);
+    void addToPath(const QPainterPath& piece);
+    bool drawsNothing() const;
+    void applyClip();
+    void setRop(int rop2);
+    // Draws an outline path (output pixels) with the pen and the brush.
+    void draw(const QPainterPath& path, bool fill, bool stroke);
+    void drawPolyline(const QPolygonF& outputPoints);
+    QPolygonF toOutput(const QPolygonF& points) const { return toOutput_.map(points); }
+    QPainterPath arcPath(ArcKind kind, QRectF box, QPointF start, QPointF end) const;
+    double outputScale() const;
+    QPainterPath fillable(QPainterPath path) const;
+
+    QPainter& painter_;
+    QTransform deviceToOutput_;
+    QSizeF unitsPerMm_;
+    QTransform toOutput_;
+    std::optional<QSizeF> windowFrame_;
+    DeviceContext dc_;
+    std::vector<DeviceContext> saved_;
+    std::vector<GdiObject> objects_;
+    QPainterPath path_; // output pixels
+    bool recording_ = false;
+    bool aliasedLines_ = false;
+    DibBudget dibBudget_;
+};
+
+} // namespace metafile_helper
