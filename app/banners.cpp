@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 struct BannerLook
@@ -40,13 +42,34 @@ QImage bannerImage(Banner banner)
     painter.setRenderHint(QPainter::TextAntialiasing);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
-    // The largest size at which the text fits with a small margin.
+    // The largest size at which the text fits with a small margin. Text grows in proportion
+    // to its size, so one measure at the box's height gives the size to try first; a step or
+    // two settles the rounding of hinting. Each size tried loads a font engine: trying every
+    // size from the box's height down was most of the window's start-up.
     const QRect box = image.rect().adjusted(4, 2, -4, -2);
-    for (int px = box.height(); px > 6; --px) {
+    const QString text = QString::fromLatin1(look.text);
+    const auto fits = [&](int px) {
         font.setPixelSize(px);
-        const QRect needed = QFontMetrics(font).boundingRect(QString::fromLatin1(look.text));
-        if (needed.width() <= box.width() && needed.height() <= box.height())
-            break;
+        const QRect needed = QFontMetrics(font).boundingRect(text);
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    };
+    constexpr int smallest = 7;
+    int px = box.height();
+    if (!fits(px)) {
+        font.setPixelSize(px);
+        const QRect needed = QFontMetrics(font).boundingRect(text);
+        const double scale = std::min(double(box.width()) / std::max(1, needed.width()),
+            double(box.height()) / std::max(1, needed.height()));
+        px = std::clamp(static_cast<int>(px * scale), smallest, box.height() - 1);
+        if (fits(px)) {
+            while (px + 1 < box.height() && fits(px + 1))
+                ++px;
+        } else {
+            while (px > smallest && !fits(px - 1))
+                --px;
+            px = std::max(smallest, px - 1);
+        }
+        font.setPixelSize(px);
     }
     painter.setFont(font);
     painter.setPen(QColor(102, 204, 255));

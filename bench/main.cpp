@@ -44,7 +44,7 @@ int main(int argc, char** argv)
         return benchMakeWmf(args);
     QTextStream(stderr)
         << "usage: lumora-bench refresh DIR | load [--full] FILE... | show FILE... | "
-           "browse DIR [PRESSES] | start DIR | slideshow DIR [--window] [--interval MS] | "
+           "browse DIR [PRESSES] | start DIR [ROUNDS] | slideshow DIR [--window] [--interval MS] | "
            "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg [SEED] | "
            "make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE\n";
     return 2;
