@@ -4,13 +4,10 @@
 #include "app/startup_probe.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QDir>
 #include <QListView>
 #include <QStringListModel>
 #include <QWidget>
-
-#include <algorithm>
 
 int main(int argc, char** argv)
 {
@@ -21,8 +18,7 @@ int main(int argc, char** argv)
                             .entryList({ "*.bmp", "*.dib", "*.rle", "*.gif", "*.jpg", "*.ico",
                                            "*.cur", "*.wmf", "*.emf" },
                                 QDir::Files | QDir::Hidden | QDir::System);
-    const QCollator order;
-    std::sort(names.begin(), names.end(), order);
+    names.sort(); // the cheapest order there is
     QWidget window;
     window.resize(632, 430);
     QStringListModel model(names);

@@ -19,7 +19,11 @@ QStringList listFiles(
 {
     if (folder.isEmpty())
         throw Error("Path not found");
-    const QStringList& all = reader.files(folder, naturalOrder);
+    return matchingNames(reader.files(folder, naturalOrder), pattern);
+}
+
+QStringList matchingNames(const QStringList& all, const QString& pattern)
+{
     // "*.*" is every file, as on the platform the lists come from.
     if (pattern == "*.*" || pattern == "*")
         return all;
@@ -31,10 +35,11 @@ QStringList listFiles(
     return names;
 }
 
-FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader)
+FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader, bool naturalOrder)
     : QListView(parent)
     , path_(QDir::currentPath())
     , reader_(reader ? std::move(reader) : std::make_shared<FolderReader>())
+    , naturalOrder_(naturalOrder)
 {
     setModel(&model_);
     setUniformItemSizes(true);
@@ -49,8 +54,15 @@ FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader)
 
 void FileListBox::read(const QString& folder, const QString& pattern)
 {
-    names_ = listFiles(*reader_, folder, pattern, naturalOrder_);
-    showNames();
+    if (folder.isEmpty())
+        throw Error("Path not found");
+    const QStringList& all = reader_->files(folder, naturalOrder_);
+    const Listing listing { folder, pattern, naturalOrder_, reader_->generation() };
+    if (listing != listed_) {
+        names_ = matchingNames(all, pattern);
+        showNames();
+        listed_ = listing;
+    }
     clearSelection();
     setCurrentIndex({});
 }
@@ -80,6 +92,7 @@ void FileListBox::refresh()
         // A folder that has vanished lists nothing; assigning a path is what fails.
         names_.clear();
         showNames();
+        listed_.reset();
     }
 }
 
@@ -104,6 +117,8 @@ void FileListBox::setNaturalOrder(bool on)
     else
         std::sort(names_.begin(), names_.end());
     showNames();
+    if (listed_)
+        listed_->naturalOrder = naturalOrder_;
     if (!chosen.isEmpty())
         setCurrentIndex(model_.index(static_cast<int>(names_.indexOf(chosen))));
 }

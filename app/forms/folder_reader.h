@@ -28,6 +28,8 @@ public:
     // Both throw forms::Error when the folder cannot be listed.
     const QStringList& files(const QString& folder, bool naturalOrder);
     const QStringList& folders(const QString& folder); // natural order
+    // Counts the reads of a folder's entries: unchanged, what was listed from them still holds.
+    quint64 generation() const { return generation_; }
 
 private:
     struct Stamp
@@ -48,6 +50,7 @@ private:
     QStringList files_;
     Order filesOrder_ = Order::None;
     QStringList folders_;
+    quint64 generation_ = 0;
 };
 
 } // namespace forms
