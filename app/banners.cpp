@@ -43,34 +43,30 @@ QImage bannerImage(Banner banner)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
     // The largest size at which the text fits with a small margin. Text grows in proportion
-    // to its size, so one measure at the box's height gives the size to try first; a step or
-    // two settles the rounding of hinting. Each size tried loads a font engine: trying every
-    // size from the box's height down was most of the window's start-up.
+    // to its size, so one measure at a reference size gives the size; a step settles the
+    // rounding of hinting. Each size measured loads a font engine: trying every size from the
+    // box's height down was most of the main window's start.
     const QRect box = image.rect().adjusted(4, 2, -4, -2);
     const QString text = QString::fromLatin1(look.text);
+    constexpr int referencePx = 64;
+    constexpr int smallest = 7;
+    font.setPixelSize(referencePx);
+    const QRect reference = QFontMetrics(font).boundingRect(text);
+    const double scale = std::min(double(box.width()) / std::max(1, reference.width()),
+        double(box.height()) / std::max(1, reference.height()));
     const auto fits = [&](int px) {
         font.setPixelSize(px);
         const QRect needed = QFontMetrics(font).boundingRect(text);
         return needed.width() <= box.width() && needed.height() <= box.height();
     };
-    constexpr int smallest = 7;
-    int px = box.height();
-    if (!fits(px)) {
-        font.setPixelSize(px);
-        const QRect needed = QFontMetrics(font).boundingRect(text);
-        const double scale = std::min(double(box.width()) / std::max(1, needed.width()),
-            double(box.height()) / std::max(1, needed.height()));
-        px = std::clamp(static_cast<int>(px * scale), smallest, box.height() - 1);
-        if (fits(px)) {
-            while (px + 1 < box.height() && fits(px + 1))
-                ++px;
-        } else {
-            while (px > smallest && !fits(px - 1))
-                --px;
-            px = std::max(smallest, px - 1);
-        }
-        font.setPixelSize(px);
+    int px = std::clamp(static_cast<int>(referencePx * scale), smallest, box.height());
+    if (fits(px)) {
+        if (px < box.height() && fits(px + 1))
+            ++px;
+    } else {
+        while (px > smallest && !fits(--px)) { }
     }
+    font.setPixelSize(px);
     painter.setFont(font);
     painter.setPen(QColor(102, 204, 255));
     painter.drawText(image.rect(), Qt::AlignCenter, QString::fromLatin1(look.text));
