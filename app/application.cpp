@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/Form1.h"
+#include "app/app_style.h"
 #include "app/command_line.h"
 #include "app/forms/messages.h"
 #include "app/forms/native_name.h"
@@ -80,6 +81,7 @@ void setUpApplication()
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("lumora-viewer"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lumora-viewer.svg")));
+    useProgramStyle();
 }
 
 int runViewer(const QString& givenPath, bool pathGiven)

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 struct BannerLook
@@ -40,14 +42,31 @@ QImage bannerImage(Banner banner)
     painter.setRenderHint(QPainter::TextAntialiasing);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
-    // The largest size at which the text fits with a small margin.
+    // The largest size at which the text fits with a small margin. Text grows in proportion
+    // to its size, so one measure at a reference size gives the size; a step settles the
+    // rounding of hinting. Each size measured loads a font engine: trying every size from the
+    // box's height down was most of the main window's start.
     const QRect box = image.rect().adjusted(4, 2, -4, -2);
-    for (int px = box.height(); px > 6; --px) {
+    const QString text = QString::fromLatin1(look.text);
+    constexpr int referencePx = 64;
+    constexpr int smallest = 7;
+    font.setPixelSize(referencePx);
+    const QRect reference = QFontMetrics(font).boundingRect(text);
+    const double scale = std::min(double(box.width()) / std::max(1, reference.width()),
+        double(box.height()) / std::max(1, reference.height()));
+    const auto fits = [&](int px) {
         font.setPixelSize(px);
-        const QRect needed = QFontMetrics(font).boundingRect(QString::fromLatin1(look.text));
-        if (needed.width() <= box.width() && needed.height() <= box.height())
-            break;
+        const QRect needed = QFontMetrics(font).boundingRect(text);
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    };
+    int px = std::clamp(static_cast<int>(referencePx * scale), smallest, box.height());
+    if (fits(px)) {
+        if (px < box.height() && fits(px + 1))
+            ++px;
+    } else {
+        while (px > smallest && !fits(--px)) { }
     }
+    font.setPixelSize(px);
     painter.setFont(font);
     painter.setPen(QColor(102, 204, 255));
     painter.drawText(image.rect(), Qt::AlignCenter, QString::fromLatin1(look.text));

@@ -83,11 +83,11 @@ void Form1::createControls()
         const QSignalBlocker block(Combo1);
         Combo1->setCurrentIndex(-1);
     }
-    File1 = place(new forms::FileListBox(client, reader), twips(0, 3000, 2415, 2040));
-    File2 = place(new forms::FileListBox(client, reader), twips(0, 3000, 2415, 2040));
+    File1 = place(new forms::FileListBox(client, reader, true), twips(0, 3000, 2415, 2040));
+    File2 = place(new forms::FileListBox(client, reader, true), twips(0, 3000, 2415, 2040));
     File2->setMultiSelect(true);
     File2->hide();
-    File3 = place(new forms::FileListBox(client, reader), twips(0, 3000, 2415, 2040));
+    File3 = place(new forms::FileListBox(client, reader, true), twips(0, 3000, 2415, 2040));
     File3->hide();
     for (QWidget* list : { static_cast<QWidget*>(Drive1), static_cast<QWidget*>(Dir1),
              static_cast<QWidget*>(Combo1), static_cast<QWidget*>(File1) })

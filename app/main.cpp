@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/startup_probe.h"
 
 #include <QApplication>
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     QtArgv qtArgv(command.qtArguments);
     QApplication app(qtArgv.argc(), qtArgv.argv());
     setUpApplication();
+    exitWhenFirstDrawnIfAsked();
     return runViewer(command.path, command.pathGiven);
 }

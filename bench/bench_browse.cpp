@@ -4,9 +4,6 @@
 // they queue up while the window is busy, as a keyboard's do. Prints the pictures drawn, the
 // time from the last press to the last entry drawn, the median time of a click on a prepared
 // neighbour and the peak memory.
-//
-// `lumora-bench start FOLDER`: the time from creating the main window to its file list drawn,
-// against `ls -f -l` (a read of the folder and a stat of each entry).
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
@@ -133,34 +130,5 @@ int benchBrowse(const QStringList& args)
         << "\nlast press to last entry drawn ms\t" << (lastDrawnAt - lastPressAt)
         << "\nclicks run\t" << clickTimes.size() << "\nmedian click ms\t" << median(clickTimes)
         << "\npeak memory MB\t" << peakMemoryMb() << "\n";
-    return 0;
-}
-
-int benchStart(const QStringList& args)
-{
-    if (args.size() != 1) {
-        QTextStream(stderr) << "usage: lumora-bench start FOLDER\n";
-        return 2;
-    }
-    useBenchServices({ 1920, 1080 });
-    QDir::setCurrent(args[0]);
-    const double ls = commandMedianMs(5, "ls", { "-f", "-l", args[0] });
-    std::vector<double> times;
-    int listed = 0;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        Form1 window;
-        window.show();
-        window.File1->grab(); // the list drawn
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        listed = window.File1->count();
-    }
-    const double start = median(times);
-    QTextStream(stdout) << "folder\t" << args[0] << "\nfiles listed\t" << listed
-                        << "\nstart to the drawn list median ms\t" << start
-                        << "\nls -f -l median ms\t" << ls << "\nstart / ls\t"
-                        << (ls > 0 ? start / ls : -1) << "\npeak memory MB\t" << peakMemoryMb()
-                        << "\n";
     return 0;
 }

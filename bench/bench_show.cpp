@@ -5,6 +5,7 @@
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
+#include "app/picture/picture.h"
 #include "bench/measure.h"
 #include "browse/Form8.h"
 
@@ -108,6 +109,16 @@ int benchShow(const QStringList& files)
         }
         std::sort(fullTimes.begin(), fullTimes.end());
         const double full = fullTimes[fullTimes.size() / 2];
+        // "Actual Size": the full-size pixels of a picture shown fitted, decoded anew each time.
+        std::vector<double> actualTimes;
+        for (int i = 0; i < runs; ++i) {
+            const forms::Picture shown
+                = forms::Picture::load(info.absoluteFilePath(), { 800, 600 });
+            actualTimes.push_back(medianMs(1, [&] { (void)shown.full(); }));
+        }
+        std::sort(actualTimes.begin(), actualTimes.end());
+        const double actual = actualTimes[actualTimes.size() / 2];
+        const double tjWhole = tjbenchMs(info.absoluteFilePath(), "1/1");
         const double eighth = djpegMs(info.absoluteFilePath(), "1/8");
         const double half = djpegMs(info.absoluteFilePath(), "1/2");
         const double whole = djpegMs(info.absoluteFilePath(), {});
@@ -117,6 +128,10 @@ int benchShow(const QStringList& files)
         if (eighth > 0 && half > 0)
             out << "\npane / djpeg 1/8\t" << pane / eighth << "\nfull screen / djpeg 1/2\t"
                 << full / half;
+        out << "\nfull-size decode (Actual Size) median ms\t" << actual << "\ntjbench 1/1 ms\t"
+            << tjWhole;
+        if (tjWhole > 0)
+            out << "\nfull size / tjbench 1/1\t" << actual / tjWhole;
         out << "\npeak memory in the pane MB\t" << paneMemory
             << "\npeak memory with the full-screen view MB\t" << peakMemoryMb() << "\n";
     }

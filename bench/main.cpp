@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         return benchMakeClaims(args);
     QTextStream(stderr)
         << "usage: lumora-bench refresh DIR | load [--full] FILE... | show FILE... | "
-           "browse DIR [PRESSES] | start DIR | slideshow DIR [--window] [--interval MS] | "
+           "browse DIR [PRESSES] | start DIR [ROUNDS] | slideshow DIR [--window] [--interval MS] | "
            "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg [SEED] | "
            "make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE | "
            "make-claims DIR rle8|progressive [COUNT]\n";

@@ -25,6 +25,27 @@ double commandMedianMs(int runs, const QString& program, const QStringList& argu
     return failed ? -1 : ms;
 }
 
+double tjbenchMs(const QString& file, const QString& scale)
+{
+    QProcess process;
+    process.start(
+        "tjbench", { file, "-bgrx", "-scale", scale, "-benchtime", "2", "-warmup", "1", "-quiet" });
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return -1;
+    // The result line: format, subsampling, width, height, then the decode's megapixels a
+    // second last (of the source's pixels).
+    const QStringList lines
+        = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return -1;
+    const QStringList fields = lines.last().simplified().split(' ');
+    if (fields.size() < 9)
+        return -1;
+    const double width = fields[4].toDouble(), height = fields[5].toDouble();
+    const double megapixelsPerSecond = fields.last().toDouble();
+    return megapixelsPerSecond > 0 ? width * height / megapixelsPerSecond / 1000.0 : -1;
+}
+
 void PrintedMessages::show(const QString& text, forms::MsgIcon, const QString& caption)
 {
     QTextStream(stderr) << "message: " << caption << ": " << text << '\n';

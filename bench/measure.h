@@ -33,6 +33,11 @@ double peakMemoryMb();
 // The median time of an outside command, in milliseconds; negative when it cannot run.
 double commandMedianMs(int runs, const QString& program, const QStringList& arguments);
 
+// libjpeg-turbo's own benchmark (tjbench) decoding `file` into 32-bit pixels at `scale`
+// ("1/1", "1/2", "1/8"), with its buffers reused between decodes: the milliseconds of one
+// decode, negative when tjbench cannot run.
+double tjbenchMs(const QString& file, const QString& scale);
+
 // Services for running the real windows without a person: messages go to standard error,
 // no instance lock is taken (a viewer may be running).
 class PrintedMessages : public forms::MessageService

@@ -10,7 +10,8 @@
 
 #include <QDir>
 #include <QKeyEvent>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 
 namespace forms {
@@ -24,12 +25,45 @@ QString absoluteFolder(const QString& folder)
     return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
 }
 
+// A folder, drawn at 16 x 16 logical pixels for both usual pixel ratios: the style's own
+// icons are read from several image files each time they are asked for, which took longer
+// than the rest of the main window's start.
+QIcon drawnFolderIcon(bool open)
+{
+    QIcon icon;
+    for (const int ratio : { 1, 2 }) {
+        QPixmap pixmap(16 * ratio, 16 * ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(ratio, ratio);
+        const QColor edge(150, 115, 30);
+        painter.setPen(QPen(edge, 1.0));
+        painter.setBrush(QColor(222, 184, 80));
+        // The tab and the back.
+        painter.drawPolygon(QPolygonF(
+            { { 1.5, 3.5 }, { 6.5, 3.5 }, { 8, 5 }, { 14.5, 5 }, { 14.5, 13.5 }, { 1.5, 13.5 } }));
+        painter.setBrush(QColor(245, 212, 110));
+        if (open)
+            painter.drawPolygon(
+                QPolygonF({ { 3.5, 7.5 }, { 15.5, 7.5 }, { 13, 13.5 }, { 1.5, 13.5 } }));
+        else
+            painter.drawRect(QRectF(1.5, 6.5, 13, 7));
+        painter.end();
+        pixmap.setDevicePixelRatio(ratio);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace
 
 DirListBox::DirListBox(QWidget* parent, std::shared_ptr<FolderReader> reader)
     : QListWidget(parent)
     , path_(QDir::currentPath())
     , reader_(reader ? std::move(reader) : std::make_shared<FolderReader>())
+    , openIcon_(drawnFolderIcon(true))
+    , closedIcon_(drawnFolderIcon(false))
 {
     setUniformItemSizes(true);
     setIconSize(QSize(16, 16));
@@ -92,9 +126,6 @@ void DirListBox::keyPressEvent(QKeyEvent* event)
 
 void DirListBox::fill(const QStringList& subs)
 {
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirIcon);
-
     setUpdatesEnabled(false);
     clear();
     // The ancestors, from the root down to the folder itself, each indented one step more.
@@ -108,13 +139,13 @@ void DirListBox::fill(const QStringList& subs)
     for (const QString& ancestor : chain) {
         const QString name = ancestor == "/" ? QStringLiteral("/") : QDir(ancestor).dirName();
         auto* item
-            = new QListWidgetItem(openIcon, QString(depth++ * 2, ' ') + displayName(name), this);
+            = new QListWidgetItem(openIcon_, QString(depth++ * 2, ' ') + displayName(name), this);
         item->setData(pathRole, ancestor);
     }
     const QString indent(depth * 2, ' ');
     const QString base = path_.endsWith('/') ? path_ : path_ + '/';
     for (const QString& name : subs) {
-        auto* item = new QListWidgetItem(closedIcon, indent + displayName(name), this);
+        auto* item = new QListWidgetItem(closedIcon_, indent + displayName(name), this);
         item->setData(pathRole, base + name);
     }
     setCurrentRow(static_cast<int>(chain.size()) - 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QListWidget>
 #include <functional>
 #include <memory>
@@ -40,6 +41,8 @@ private:
 
     QString path_;
     std::shared_ptr<FolderReader> reader_;
+    const QIcon openIcon_;
+    const QIcon closedIcon_;
 };
 
 // What a change in a drive list does: `drive`'s working folder opened in `folders`, then that

@@ -21,7 +21,11 @@ QStringList listFiles(
 {
     if (folder.isEmpty())
         throw Error("Path not found");
-    const QStringList& all = reader.files(folder, naturalOrder);
+    return matchingNames(reader.files(folder, naturalOrder), pattern);
+}
+
+QStringList matchingNames(const QStringList& all, const QString& pattern)
+{
     // "*.*" is every file, as on the platform the lists come from.
     if (pattern == "*.*" || pattern == "*")
         return all;
@@ -33,10 +37,11 @@ QStringList listFiles(
     return names;
 }
 
-FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader)
+FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader, bool naturalOrder)
     : QListView(parent)
     , path_(QDir::currentPath())
     , reader_(reader ? std::move(reader) : std::make_shared<FolderReader>())
+    , naturalOrder_(naturalOrder)
 {
     setModel(&model_);
     setUniformItemSizes(true);
@@ -51,10 +56,17 @@ FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader)
 
 void FileListBox::read(const QString& folder, const QString& pattern)
 {
-    names_ = listFiles(*reader_, folder, pattern, naturalOrder_);
+    if (folder.isEmpty())
+        throw Error("Path not found");
+    const QStringList& all = reader_->files(folder, naturalOrder_);
     listed_ = reader_->listed();
     viewport()->update();
-    showNames();
+    const Listing listing { folder, pattern, naturalOrder_, reader_->generation() };
+    if (listing != shownListing_) {
+        names_ = matchingNames(all, pattern);
+        showNames();
+        shownListing_ = listing;
+    }
     clearSelection();
     setCurrentIndex({});
 }
@@ -84,6 +96,7 @@ void FileListBox::refresh()
         // A folder that has vanished lists nothing; assigning a path is what fails.
         names_.clear();
         showNames();
+        shownListing_.reset();
     }
 }
 
@@ -97,6 +110,7 @@ void FileListBox::addKnownFile(const QString& name)
         return;
     names_.append(name);
     showNames();
+    shownListing_.reset();
 }
 
 void FileListBox::paintEvent(QPaintEvent* event)
@@ -132,6 +146,8 @@ void FileListBox::setNaturalOrder(bool on)
     else
         std::sort(names_.begin(), names_.end());
     showNames();
+    if (shownListing_)
+        shownListing_->naturalOrder = naturalOrder_;
     if (!chosen.isEmpty())
         setCurrentIndex(model_.index(static_cast<int>(names_.indexOf(chosen))));
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <memory>
+#include <optional>
 
 #include "app/forms/click_rule.h"
 #include "app/forms/folder_reader.h"
@@ -21,7 +22,9 @@ class FileListBox : public QListView
 public:
     // Lists that show the same folder share one reader, so a folder is read once for all
     // of them (none given: a reader of its own).
-    explicit FileListBox(QWidget* parent = nullptr, std::shared_ptr<FolderReader> reader = nullptr);
+    // `naturalOrder` is the order of the first listing (see setNaturalOrder).
+    explicit FileListBox(QWidget* parent = nullptr, std::shared_ptr<FolderReader> reader = nullptr,
+        bool naturalOrder = false);
 
     QString path() const { return path_.get(); }
     QString pattern() const { return pattern_.get(); }
@@ -70,6 +73,17 @@ private:
     void read(const QString& folder, const QString& pattern);
     void showNames();
 
+    // What the shown names were listed from: asked for again with nothing changed, the list
+    // keeps them instead of matching and showing every name again.
+    struct Listing
+    {
+        QString folder;
+        QString pattern;
+        bool naturalOrder = false;
+        quint64 generation = 0;
+        bool operator==(const Listing&) const = default;
+    };
+
     GuardedValue<QString> path_;
     GuardedValue<QString> pattern_ { QStringLiteral("*.*") };
     QStringList names_;
@@ -79,11 +93,14 @@ private:
     bool keyClickPending_ = false; // a click for a selection moved by key is on its way
     bool naturalOrder_ = false;
     bool listed_ = true;
+    std::optional<Listing> shownListing_;
 };
 
 // The files of `folder` that match `pattern`, in natural or plain order. Throws forms::Error
 // when the folder cannot be listed.
 QStringList listFiles(
     FolderReader& reader, const QString& folder, const QString& pattern, bool naturalOrder);
+// The names of `all` that match `pattern`, in their order.
+QStringList matchingNames(const QStringList& all, const QString& pattern);
 
 } // namespace forms

@@ -121,6 +121,7 @@ void FolderReader::read(const QString& folder)
     filesOrder_ = Order::None;
     folders_ = std::move(entries.folders);
     naturalSort(folders_);
+    ++generation_;
 }
 
 const QStringList& FolderReader::files(const QString& folder, bool naturalOrder)

@@ -31,6 +31,8 @@ public:
     const QStringList& folders(const QString& folder); // natural order
     // Whether the folder last read could be listed.
     bool listed() const { return listed_; }
+    // Counts the reads of a folder's entries: unchanged, what was listed from them still holds.
+    quint64 generation() const { return generation_; }
 
 private:
     struct Stamp
@@ -52,6 +54,7 @@ private:
     Order filesOrder_ = Order::None;
     QStringList folders_;
     bool listed_ = true;
+    quint64 generation_ = 0;
 };
 
 } // namespace forms

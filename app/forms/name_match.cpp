@@ -1,5 +1,7 @@
 #include "app/forms/name_match.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <vector>
 
@@ -44,7 +46,21 @@ NamePattern::NamePattern(const QString& pattern)
 
 bool NamePattern::matches(const QString& name) const
 {
-    const QString folded = name.toCaseFolded();
+    // A plain ASCII name, as most are, is folded on the stack; others by Qt's full folding.
+    QVarLengthArray<char16_t, 128> ascii;
+    QString full;
+    QStringView folded;
+    if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        ascii.resize(name.size());
+        std::transform(name.begin(), name.end(), ascii.begin(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
+        });
+        folded = QStringView(ascii.data(), ascii.size());
+    } else {
+        full = name.toCaseFolded();
+        folded = full;
+    }
     for (const QString& wildcard : wildcards_)
         if (wildcardMatch(wildcard, folded))
             return true;

@@ -59,9 +59,19 @@ inline bool isEscape(char16_t c)
 
 inline QString nameFromNative(QByteArrayView bytes)
 {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    // Nearly every name is valid UTF-8: it is decoded whole, without a piece per character.
+    qsizetype valid = 0;
+    while (valid < bytes.size()) {
+        const int length = native_name_detail::utf8Length(p + valid, bytes.size() - valid);
+        if (length == 0)
+            break;
+        valid += length;
+    }
+    if (valid == bytes.size())
+        return QString::fromUtf8(bytes);
     QString name;
     name.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     qsizetype i = 0;
     while (i < bytes.size()) {
         const int length = native_name_detail::utf8Length(p + i, bytes.size() - i);

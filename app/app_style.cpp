@@ -1,0 +1,44 @@
+#include "app/app_style.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
+
+namespace {
+
+// The menu bar makes its overflow button at once, with the style's arrow icon; the style reads
+// that icon from image files, and the first such read loads and asks every image plugin, which
+// took a tenth of the start. The arrow is drawn here instead.
+class ProgramStyle : public QProxyStyle
+{
+public:
+    QIcon standardIcon(
+        StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        QIcon drawn;
+        for (const int ratio : { 1, 2 }) {
+            QPixmap pixmap(8 * ratio, 8 * ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(ratio, ratio);
+            painter.setPen(QPen(QApplication::palette().buttonText().color(), 1.2));
+            for (const double x : { 1.5, 4.5 })
+                painter.drawPolyline(QPolygonF({ { x, 1.5 }, { x + 2.5, 4 }, { x, 6.5 } }));
+            painter.end();
+            pixmap.setDevicePixelRatio(ratio);
+            drawn.addPixmap(pixmap);
+        }
+        return drawn;
+    }
+};
+
+} // namespace
+
+void useProgramStyle()
+{
+    QApplication::setStyle(new ProgramStyle); // the application owns its style
+}
