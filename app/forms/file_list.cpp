@@ -16,14 +16,6 @@
 
 namespace forms {
 
-QStringList listFiles(
-    FolderReader& reader, const QString& folder, const QString& pattern, bool naturalOrder)
-{
-    if (folder.isEmpty())
-        throw Error("Path not found");
-    return matchingNames(reader.files(folder, naturalOrder), pattern);
-}
-
 QStringList matchingNames(const QStringList& all, const QString& pattern)
 {
     // "*.*" is every file, as on the platform the lists come from.

@@ -96,10 +96,6 @@ private:
     std::optional<Listing> shownListing_;
 };
 
-// The files of `folder` that match `pattern`, in natural or plain order. Throws forms::Error
-// when the folder cannot be listed.
-QStringList listFiles(
-    FolderReader& reader, const QString& folder, const QString& pattern, bool naturalOrder);
 // The names of `all` that match `pattern`, in their order.
 QStringList matchingNames(const QStringList& all, const QString& pattern);
 
