@@ -4,7 +4,7 @@ JOBS := $(shell nproc)
 # `make install PREFIX=P`; DESTDIR, when set, is put in front of every installed path.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test install format
+.PHONY: all deps configure build run test install deb format
 
 all: build
 
@@ -25,6 +25,10 @@ test: build
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(abspath $(PREFIX))"
+
+# The Debian package: $(BUILD_DIR)/package/lumora-viewer_<version>_<arch>.deb
+deb: build
+	cmake --build $(BUILD_DIR) --target deb
 
 format:
 	scripts/format.sh -i

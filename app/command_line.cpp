@@ -99,7 +99,8 @@ QString helpText()
 
 QString versionText()
 {
-    return QStringLiteral("%1 (Lumora Viewer 99) %2\n").arg(programName, LUMORA_VERSION);
+    return QStringLiteral("%1 (Lumora Viewer 99) %2 (Build %3)\n")
+        .arg(programName, LUMORA_VERSION, LUMORA_BUILD);
 }
 
 int reportCommandLine(const CommandLine& command)

@@ -36,7 +36,7 @@ Form4::Form4(QWidget* main)
     Image1->setScaledContents(true);
     Image1->setPixmap(QPixmap::fromImage(artwork::product()));
     Label1 = heading(this, "Lumora Viewer 99", dialog::twipsPoint(1560, 240));
-    Label8 = heading(this, "Build 100", dialog::twipsPoint(4080, 240));
+    Label8 = heading(this, "Build " LUMORA_BUILD, dialog::twipsPoint(4080, 240));
     Label4 = dialog::label(this, "View images in a fast and efficient mode!!",
         dialog::twips(1560, 1200, 3135, 255), dialog::blue);
 

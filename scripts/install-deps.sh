@@ -24,6 +24,8 @@ packages=(
   xvfb xauth openbox xdotool x11-utils x11-apps
   # validators of the installed desktop entry, metainfo and file types
   desktop-file-utils appstream xdg-utils
+  # `make deb`: the package's library dependencies (dpkg-shlibdeps) and its checker
+  dpkg-dev lintian
   # the benchmark's reference JPEG decoder
   libjpeg-turbo-progs
   # the desktop's own tools that the tests check against: gio's trash (through gvfs, on a

@@ -129,7 +129,9 @@ private Q_SLOTS:
         QTest::newRow("-h") << QStringList { "-h" } << 0 << "Usage: lumora-viewer" << QString();
         QTest::newRow("--version")
             << QStringList { "--version" } << 0
-            << QStringLiteral("lumora-viewer (Lumora Viewer 99) " LUMORA_VERSION "\n") << QString();
+            << QStringLiteral(
+                   "lumora-viewer (Lumora Viewer 99) " LUMORA_VERSION " (Build " LUMORA_BUILD ")\n")
+            << QString();
         QTest::newRow("unknown option") << QStringList { "--bogus" } << 2 << QString()
                                         << "lumora-viewer: unrecognized option '--bogus'\n"
                                            "Try 'lumora-viewer --help' for more information.\n";

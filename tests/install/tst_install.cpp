@@ -174,7 +174,9 @@ private Q_SLOTS:
         const auto release = QRegularExpression("<release version=\"([^\"]+)\"").match(xml);
         QVERIFY(release.hasMatch());
         const Run version = run(prefix() + "/bin/lumora-viewer", { "--version" });
-        QCOMPARE(version.out.trimmed().section(' ', -1), release.captured(1));
+        const auto reported = QRegularExpression("\\) ([^ ]+) \\(Build ").match(version.out);
+        QVERIFY2(reported.hasMatch(), qPrintable(version.out));
+        QCOMPARE(reported.captured(1), release.captured(1));
     }
 
     void fileTypesReachViewer_data()
