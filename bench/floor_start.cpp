@@ -4,21 +4,42 @@
 #include "app/startup_probe.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QListView>
 #include <QStringListModel>
 #include <QWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <dirent.h>
+#include <string>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 2)
         return 2;
-    QStringList names = QDir(QString::fromLocal8Bit(argv[1]))
-                            .entryList({ "*.bmp", "*.dib", "*.rle", "*.gif", "*.jpg", "*.ico",
-                                           "*.cur", "*.wmf", "*.emf" },
-                                QDir::Files | QDir::Hidden | QDir::System);
-    names.sort(); // the cheapest order there is
+    // The folder read once with readdir, its picture names picked by their ending and sorted by
+    // code points: the least any list of them can cost.
+    QStringList names;
+    if (DIR* dir = ::opendir(argv[1])) {
+        static constexpr std::string_view endings[]
+            = { ".bmp", ".dib", ".rle", ".gif", ".jpg", ".ico", ".cur", ".wmf", ".emf" };
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_type != DT_REG)
+                continue;
+            std::string name = entry->d_name;
+            if (name.size() < 4)
+                continue;
+            std::string ending = name.substr(name.size() - 4);
+            std::transform(ending.begin(), ending.end(), ending.begin(),
+                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (std::find(std::begin(endings), std::end(endings), ending) != std::end(endings))
+                names.append(QString::fromUtf8(name));
+        }
+        ::closedir(dir);
+    }
+    names.sort();
     QWidget window;
     window.resize(632, 430);
     QStringListModel model(names);
