@@ -126,10 +126,16 @@ Picture::Data loadRaster(const QString& path, QSize drawBound)
     d.path = path;
     d.raster = file.info();
     ++decodes;
-    d.decoded = file.decode(fittedSize(file.info().upright(), drawBound));
-    // Only a JPEG's header is trusted for the size; other formats are decoded whole, and
-    // what the decoder made is the picture (an icon's embedded PNG has its own size).
-    d.natural = file.info().scalable ? file.info().upright() : d.decoded.size();
+    QSize need = fittedSize(file.info().upright(), drawBound);
+    // A bitmap reduced by a whole factor is made to cover the whole box, so that a stretched
+    // drawing into it needs no second decode.
+    if (file.info().reducible && !drawBound.isEmpty())
+        need = need.expandedTo(drawBound.boundedTo(file.info().upright()));
+    d.decoded = file.decode(need);
+    // Only a JPEG's and a bitmap's headers are trusted for the size; other formats are decoded
+    // whole, and what the decoder made is the picture (an icon's embedded PNG has its own size).
+    d.natural
+        = file.info().scalable || file.info().reducible ? file.info().upright() : d.decoded.size();
     return d;
 }
 
