@@ -154,14 +154,18 @@ qint64 jpegCoefficientBytes(QFile& file)
     return 0;
 }
 
-// The size a GIF's header claims, read by us so that a huge claim is refused with a clear
-// message before Qt's reader sees it (Qt's GIF reader reports the first frame's size, but
+// The size a GIF's or PNG's header claims, read by us so that a huge claim is refused with a
+// clear message before Qt's reader sees it (Qt's GIF reader reports the first frame's size, but
 // allocates the logical screen).
 std::optional<QSize> claimedSize(const QByteArray& format, const QByteArray& head)
 {
     if (format == "gif" && head.size() >= 10)
         return QSize(qFromLittleEndian<quint16>(head.constData() + 6),
             qFromLittleEndian<quint16>(head.constData() + 8));
+    if (format == "png" && head.size() >= 24)
+        return QSize(
+            int(std::min<quint32>(qFromBigEndian<quint32>(head.constData() + 16), 1U << 30)),
+            int(std::min<quint32>(qFromBigEndian<quint32>(head.constData() + 20), 1U << 30)));
     return std::nullopt;
 }
 
