@@ -226,6 +226,10 @@ bool readDib(Bytes b, qint64 at, qint64 bitsAt, bool icon, Dib& dib, QString* er
                 error, QStringLiteral("the bitmap's bits start past the end of the file"));
         if (bitsAt < tableAt)
             return failWith(error, QStringLiteral("the bitmap's bits start inside its header"));
+        // An offset inside a colour table whose length the header states is wrong: the bits
+        // follow the table. Without a stated length the table is as long as the offset leaves.
+        if (colours != 0 && bitsAt < tableEnd && tableEnd <= b.total)
+            bitsAt = tableEnd;
         entries = std::min(entries, (bitsAt - tableAt) / entryBytes);
     } else {
         bitsAt = tableEnd;

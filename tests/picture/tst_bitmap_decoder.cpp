@@ -308,6 +308,15 @@ private Q_SLOTS:
             << Bitmap { .width = 2, .bits = 8, .palette = four, .pixels = row({ 1, 2 }), .gap = 12 }
                    .bytes()
             << QSize(2, 1) << QList<QRgb> { green, blue };
+        QByteArray early = Bitmap { .width = 2,
+            .bits = 8,
+            .palette = four,
+            .coloursUsed = 4,
+            .pixels = row({ 3, 1 }) }
+                               .bytes();
+        qToLittleEndian<quint32>(54, early.data() + 10);
+        QTest::newRow("an offset inside a table of stated length: the bits follow the table")
+            << early << QSize(2, 1) << QList<QRgb> { white, green };
         QTest::newRow("no file header") << Bitmap { .width = 2,
             .bits = 8,
             .palette = four,
