@@ -13,6 +13,8 @@ int benchStart(const QStringList& args);
 int benchMakeEmf(const QStringList& args);
 int benchMakeWmf(const QStringList& args);
 int benchSlideshow(const QStringList& args);
+int benchMakeBitmaps(const QStringList& args);
+int benchLoadAgainstQt(const QStringList& files);
 
 int main(int argc, char** argv)
 {
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == "refresh")
         return benchRefresh(args);
+    if (command == "load" && !args.isEmpty() && args.first() == "--against-qt")
+        return benchLoadAgainstQt(args.mid(1));
     if (command == "load")
         return benchLoad(args);
     if (command == "show")
@@ -36,6 +40,8 @@ int main(int argc, char** argv)
         return benchSlideshow(args);
     if (command == "make-folder")
         return benchMakeFolder(args);
+    if (command == "make-bitmaps")
+        return benchMakeBitmaps(args);
     if (command == "make-photo")
         return benchMakePhoto(args);
     if (command == "make-emf")
@@ -43,9 +49,10 @@ int main(int argc, char** argv)
     if (command == "make-wmf")
         return benchMakeWmf(args);
     QTextStream(stderr)
-        << "usage: lumora-bench refresh DIR | load [--full] FILE... | show FILE... | "
+        << "usage: lumora-bench refresh DIR | load [--full | --against-qt] FILE... | show FILE... "
+           "| "
            "browse DIR [PRESSES] | start DIR | slideshow DIR [--window] [--interval MS] | "
-           "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg [SEED] | "
+           "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg [SEED] | make-bitmaps DIR | "
            "make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE\n";
     return 2;
 }

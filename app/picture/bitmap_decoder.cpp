@@ -51,24 +51,27 @@ public:
         , shift_(mask ? std::countr_zero(mask) : 0)
         , max_(mask >> shift_)
     {
-        if (max_ == 0 || max_ >= 65536)
+        if (max_ >= 65536)
             return;
-        table_.resize(max_ + 1);
+        table_.resize(max_ + 1); // no mask: one entry, 0
         for (quint32 v = 0; v <= max_; ++v)
             table_[v] = scaled(v);
     }
 
     bool present() const { return mask_ != 0; }
+    // The field's value to 8 bits, for fields of up to 16 bits; null for wider ones.
+    const uchar* table() const { return table_.empty() ? nullptr : table_.data(); }
+    quint32 mask() const { return mask_; }
+    int shift() const { return shift_; }
     uchar operator()(quint32 pixel) const
     {
-        if (max_ == 0)
-            return 0; // no such channel
         const quint32 v = (pixel & mask_) >> shift_;
         return table_.empty() ? scaled(v) : table_[v];
     }
 
 private:
-    uchar scaled(quint32 v) const { return uchar((quint64(v) * 255 + max_ / 2) / max_); }
+    // No mask (max_ 0) gives 0.
+    uchar scaled(quint32 v) const { return max_ ? uchar((quint64(v) * 255 + max_ / 2) / max_) : 0; }
 
     quint32 mask_ = 0;
     int shift_ = 0;
@@ -252,6 +255,34 @@ bool readDib(Bytes b, qint64 at, qint64 bitsAt, bool icon, Dib& dib, QString* er
     return true;
 }
 
+// Bit-field pixels of `size` bytes.
+template <int size> void convertFields(const Dib& dib, const uchar* src, qint64 width, QRgb* out)
+{
+    const auto read = [](const uchar* at) {
+        return size == 2 ? quint32(qFromLittleEndian<quint16>(at)) : qFromLittleEndian<quint32>(at);
+    };
+    const bool alpha = dib.alpha.present();
+    const uchar *r = dib.red.table(), *g = dib.green.table(), *b = dib.blue.table(),
+                *a = dib.alpha.table();
+    if (r && g && b && (a || !alpha)) { // every field narrow enough for its table
+        const quint32 rm = dib.red.mask(), gm = dib.green.mask(), bm = dib.blue.mask(),
+                      am = dib.alpha.mask();
+        const int rs = dib.red.shift(), gs = dib.green.shift(), bs = dib.blue.shift(),
+                  as = dib.alpha.shift();
+        for (qint64 x = 0; x < width; ++x, src += size) {
+            const quint32 p = read(src);
+            out[x] = quint32(alpha ? a[(p & am) >> as] : 255) << 24
+                | quint32(r[(p & rm) >> rs]) << 16 | quint32(g[(p & gm) >> gs]) << 8
+                | b[(p & bm) >> bs];
+        }
+        return;
+    }
+    for (qint64 x = 0; x < width; ++x, src += size) {
+        const quint32 p = read(src);
+        out[x] = qRgba(dib.red(p), dib.green(p), dib.blue(p), alpha ? dib.alpha(p) : 255);
+    }
+}
+
 // One row of bits turned into pixels: `available` bytes of it are in the file; pixels whose
 // bytes are missing keep what `out` holds.
 void convertRow(const Dib& dib, const uchar* src, qint64 available, QRgb* out)
@@ -286,12 +317,10 @@ void convertRow(const Dib& dib, const uchar* src, qint64 available, QRgb* out)
         }
         [[fallthrough]];
     case 16:
-        for (qint64 x = 0; x < width; ++x) {
-            const quint32 p = dib.bits == 16 ? qFromLittleEndian<quint16>(src + 2 * x)
-                                             : qFromLittleEndian<quint32>(src + 4 * x);
-            out[x] = qRgba(
-                dib.red(p), dib.green(p), dib.blue(p), dib.alpha.present() ? dib.alpha(p) : 255);
-        }
+        if (dib.bits == 16)
+            convertFields<2>(dib, src, width, out);
+        else
+            convertFields<4>(dib, src, width, out);
         break;
     default:
         break;
@@ -323,13 +352,15 @@ public:
             flush();
         current_ = int(outY);
         ++rows_;
-        for (qint64 x = 0; x < width_; ++x) {
-            quint32* s = &sums_[size_t(x / reduction_) * 4];
-            const QRgb p = row[x];
-            s[0] += qAlpha(p);
-            s[1] += qRed(p);
-            s[2] += qGreen(p);
-            s[3] += qBlue(p);
+        quint32* s = sums_.data();
+        for (qint64 x = 0; x < width_; s += 4) {
+            for (const qint64 end = std::min(width_, x + reduction_); x < end; ++x) {
+                const QRgb p = row[x];
+                s[0] += qAlpha(p);
+                s[1] += qRed(p);
+                s[2] += qGreen(p);
+                s[3] += qBlue(p);
+            }
         }
     }
 
