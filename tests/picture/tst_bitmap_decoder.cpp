@@ -491,6 +491,20 @@ private Q_SLOTS:
         QCOMPARE(QString::number(image.pixel(at), 16), QString::number(pixel, 16));
     }
 
+    // The V5 entry's colour profile lies where its AND mask would be: it is no mask, and no
+    // pixel turns transparent.
+    void iconProfileIsNoMask()
+    {
+        QString error;
+        const QImage image
+            = decodeBitmap(readAll(fixtures + "/ico-v5-icc-profile-127x64.ico"), 1, &error);
+        QVERIFY2(!image.isNull(), qPrintable(error));
+        const QList<QRgb> pixels = pixelsOf(image);
+        QCOMPARE(
+            std::count_if(pixels.begin(), pixels.end(), [](QRgb p) { return qAlpha(p) != 255; }),
+            0);
+    }
+
     // Bits reduced by a whole factor as they are read: each pixel the mean of its block, the
     // last blocks partial.
     void reducesWhileDecoding()
