@@ -148,17 +148,6 @@ bool readDib(Bytes b, qint64 at, qint64 bitsAt, bool icon, Dib& dib, QString* er
                 .arg(dib.width)
                 .arg(dib.height)
                 .arg(maxPicturePixels / (1024LL * 1024)));
-    // A few bytes of run-length codes can claim a huge picture: a large one must come with
-    // bytes enough to plausibly hold it.
-    constexpr qint64 plausiblePixelsPerByte = 4096;
-    constexpr qint64 alwaysPlausiblePixels = 16LL * 1024 * 1024;
-    if (dib.width * dib.height > alwaysPlausiblePixels
-        && dib.width * dib.height > b.total * plausiblePixelsPerByte)
-        return failWith(error,
-            QStringLiteral("the picture claims %1x%2 pixels, which %3 bytes cannot hold")
-                .arg(dib.width)
-                .arg(dib.height)
-                .arg(b.total));
     if (!os2v2 && (dib.compression == 4 || dib.compression == 5))
         return failWith(error,
             QStringLiteral("a %1 inside a bitmap is not supported")
@@ -213,6 +202,19 @@ bool readDib(Bytes b, qint64 at, qint64 bitsAt, bool icon, Dib& dib, QString* er
         return failWith(
             error, QStringLiteral("unknown bitmap compression %1").arg(dib.compression));
     }
+    // A few bytes can claim a huge picture: a large one must come with bytes enough to
+    // plausibly hold it, counted in pixels for uncompressed bits (a cut file shows what it
+    // holds, but not a few kilobytes of a gigabyte).
+    constexpr qint64 plausiblePixelsPerByte = 4096;
+    constexpr qint64 alwaysPlausiblePixels = 16LL * 1024 * 1024;
+    const bool rle = dib.compression == Rle8 || dib.compression == Rle4;
+    const qint64 held = (rle ? b.total : b.total * 8 / dib.bits) * plausiblePixelsPerByte;
+    if (dib.width * dib.height > alwaysPlausiblePixels && dib.width * dib.height > held)
+        return failWith(error,
+            QStringLiteral("the picture claims %1x%2 pixels, which %3 bytes cannot hold")
+                .arg(dib.width)
+                .arg(dib.height)
+                .arg(b.total));
     if (icon && dib.bits == 32 && dib.compression == Rgb)
         dib.hasAlpha = true; // read from the fourth byte; all zero means the mask decides
 

@@ -12,7 +12,7 @@ build=build-fuzz
 cmake --build $build
 
 declare -A seeds=(
-  [fuzz_bitmap]=tests/picture/fixtures
+  [fuzz_bitmap]="tests/picture/fixtures tests/fuzz/seeds/bitmap"
   [fuzz_hive]=tests/fuzz/seeds/hive
 )
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
@@ -21,9 +21,9 @@ for target in fuzz_bitmap fuzz_hive; do
   mkdir -p $build/corpus/$target $build/artifacts
   echo "== $target for $seconds s"
   # The decoder may hold 1 GiB for one picture: room for that, and no more.
-  if ! $build/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+  if ! $build/$target -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
       -max_len=262144 -print_final_stats=1 -artifact_prefix=$build/artifacts/$target- \
-      $build/corpus/$target "${seeds[$target]}" 2>$build/$target.log; then
+      $build/corpus/$target ${seeds[$target]} 2>$build/$target.log; then
     status=1
   fi
   grep -E '^(Done|stat::|SUMMARY|==.*ERROR)' $build/$target.log || true

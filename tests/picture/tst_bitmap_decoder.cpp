@@ -567,6 +567,9 @@ private Q_SLOTS:
         QTest::newRow("a few bytes claiming 64 megapixels")
             << Bitmap { .width = 8000, .height = 8000, .bits = 8, .compression = 1 }.bytes()
             << "bytes cannot hold";
+        QTest::newRow("10 KB of uncompressed bits claiming 42 megapixels")
+            << Bitmap { .width = 655360, .height = 64, .pixels = QByteArray(10000, '\0') }.bytes()
+            << "bytes cannot hold";
         QByteArray offset = Bitmap { .pixels = row({ 0, 0, 0 }) }.bytes();
         qToLittleEndian<quint32>(1000, offset.data() + 10);
         QTest::newRow("bits past the end") << offset << "past the end of the file";
