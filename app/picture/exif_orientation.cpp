@@ -1,5 +1,7 @@
 #include "app/picture/exif_orientation.h"
 
+#include "app/picture/device_bytes.h"
+
 #include <QByteArray>
 #include <QtEndian>
 
@@ -29,17 +31,6 @@ Transformations fromExif(quint32 value)
     default:
         return QImageIOHandler::TransformationNone;
     }
-}
-
-// The bytes at `at` in `file`, its position kept.
-QByteArray bytesAt(QIODevice& file, qint64 at, qint64 length)
-{
-    const qint64 start = file.pos();
-    QByteArray bytes;
-    if (file.seek(at))
-        bytes = file.read(length);
-    file.seek(start);
-    return bytes;
 }
 
 Transformations exifBlock(QByteArrayView block)

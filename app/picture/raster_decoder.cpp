@@ -2,6 +2,7 @@
 
 #include "app/forms/error.h"
 #include "app/forms/regular_file.h"
+#include "app/picture/device_bytes.h"
 #include "app/picture/exif_orientation.h"
 #include "app/picture/jpeg_direct.h"
 #include "app/picture/picture.h"
@@ -70,17 +71,6 @@ void checkBound(const QString& path, qint64 width, qint64 height, qint64 fileSiz
                 .arg(fileSize));
 }
 
-// The bytes at `at` in `file`, the file's position kept.
-QByteArray readAt(QFile& file, qint64 at, qint64 length)
-{
-    const qint64 start = file.pos();
-    QByteArray bytes;
-    if (file.seek(at))
-        bytes = file.read(length);
-    file.seek(start);
-    return bytes;
-}
-
 // The bytes libjpeg keeps for a JPEG's whole-picture coefficient buffers: one 2-byte
 // coefficient per sample of each component, in whole 8x8 blocks, at full size whatever the
 // DCT scale. It keeps them when the picture comes in more than one scan (progressive, or
@@ -97,7 +87,7 @@ qint64 jpegCoefficientBytes(QFile& file)
     int width = 0, height = 0;
     QList<Component> components;
     for (int segment = 0; segment < 1024; ++segment) {
-        const QByteArray marker = readAt(file, at, 5);
+        const QByteArray marker = bytesAt(file, at, 5);
         if (marker.size() < 4 || uchar(marker[0]) != 0xff)
             return 0;
         const uchar type = uchar(marker[1]);
@@ -113,7 +103,7 @@ qint64 jpegCoefficientBytes(QFile& file)
         const bool frame
             = type >= 0xc0 && type <= 0xcf && type != 0xc4 && type != 0xc8 && type != 0xcc;
         if (frame) {
-            const QByteArray sof = readAt(file, at + 4, length - 2);
+            const QByteArray sof = bytesAt(file, at + 4, length - 2);
             if (sof.size() < 6)
                 return 0;
             progressive = type == 0xc2 || type == 0xc6 || type == 0xca || type == 0xce;

@@ -290,20 +290,15 @@ private Q_SLOTS:
             .pixels = row({ 1, 0 }) };
         QTest::newRow("OS/2 1.x, a table shorter than 256 before the bits")
             << shortTable.bytes() << QSize(2, 1) << QList<QRgb> { green, red };
-        QTest::newRow("OS/2 2.x, 16-byte header") << Bitmap { .headerSize = 16,
-            .width = 2,
-            .bits = 8,
-            .palette = four,
-            .pixels = row({ 3, 2 }) }
-                                                         .bytes()
-                                                  << QSize(2, 1) << QList<QRgb> { white, blue };
-        QTest::newRow("OS/2 2.x, 64-byte header") << Bitmap { .headerSize = 64,
-            .width = 2,
-            .bits = 8,
-            .palette = four,
-            .pixels = row({ 3, 2 }) }
-                                                         .bytes()
-                                                  << QSize(2, 1) << QList<QRgb> { white, blue };
+        for (const quint32 size : { 16, 64 })
+            QTest::addRow("OS/2 2.x, %u-byte header", size)
+                << Bitmap { .headerSize = size,
+                       .width = 2,
+                       .bits = 8,
+                       .palette = four,
+                       .pixels = row({ 3, 2 }) }
+                       .bytes()
+                << QSize(2, 1) << QList<QRgb> { white, blue };
         QTest::newRow("bits after a gap, where the offset says")
             << Bitmap { .width = 2, .bits = 8, .palette = four, .pixels = row({ 1, 2 }), .gap = 12 }
                    .bytes()
