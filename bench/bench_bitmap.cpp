@@ -68,13 +68,13 @@ QByteArray rows(int bits, std::mt19937& random)
         for (int x = 0; x < bitmapWidth; ++x) {
             const QRgb p = scenePixel(x, y, random);
             if (bits == 24) {
-                row[3 * x] = uchar(qBlue(p));
-                row[3 * x + 1] = uchar(qGreen(p));
-                row[3 * x + 2] = uchar(qRed(p));
+                row[3LL * x] = uchar(qBlue(p));
+                row[3LL * x + 1] = uchar(qGreen(p));
+                row[3LL * x + 2] = uchar(qRed(p));
             } else if (bits == 32) { // 10-10-10 in the low 30 bits
                 qToLittleEndian<quint32>(
                     quint32(qRed(p)) << 22 | quint32(qGreen(p)) << 12 | quint32(qBlue(p)) << 2,
-                    row + 4 * x);
+                    row + 4LL * x);
             } else {
                 // Bands of 8 equal pixels, so that runs form.
                 const QRgb band = scenePixel(x / 8 * 8, y, random);
@@ -88,7 +88,7 @@ QByteArray rows(int bits, std::mt19937& random)
 QByteArray rle8(const QByteArray& indices)
 {
     QByteArray out;
-    const qsizetype stride = (bitmapWidth + 3) / 4 * 4;
+    const qsizetype stride = qsizetype(bitmapWidth + 3) / 4 * 4;
     for (int y = 0; y < bitmapHeight; ++y) {
         const char* row = indices.constData() + stride * y;
         for (int x = 0; x < bitmapWidth;) {

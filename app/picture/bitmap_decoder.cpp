@@ -177,14 +177,14 @@ bool readDib(Bytes b, qint64 at, qint64 bitsAt, bool icon, Dib& dib, QString* er
         const int count = dib.compression == AlphaBitFields ? 4 : 3;
         qint64 masksAt = at + 40;
         if (size == 40) {
-            masksBytes = 4 * count;
+            masksBytes = 4LL * count;
             if (!b.has(masksAt, masksBytes))
                 return failWith(error, QStringLiteral("the bit-field masks are cut short"));
         }
         const qint64 available = size == 40 ? count : std::min<qint64>(4, (size - 40) / 4);
         std::array<quint32, 4> masks {};
         for (int i = 0; i < available; ++i)
-            masks[i] = b.u32(masksAt + 4 * i);
+            masks[i] = b.u32(masksAt + 4LL * i);
         if (dib.bits == 16)
             for (quint32& m : masks)
                 m &= 0xffff;

@@ -179,7 +179,7 @@ bool bitmapFamily(const QByteArray& format)
 }
 
 // The first bytes of a bitmap that hold its headers and colour table.
-constexpr qint64 bitmapHeadBytes = 64 * 1024;
+constexpr qint64 bitmapHeadBytes = 64LL * 1024;
 
 } // namespace
 

@@ -172,7 +172,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QRgb>("pixel"); // premultiplied where there is alpha
-        const auto bitmap = [](quint16 bits, QList<quint32> masks, quint32 value,
+        const auto bitmap = [](quint16 bits, const QList<quint32>& masks, quint32 value,
                                 quint32 headerSize = 40, quint32 compression = 3) {
             QByteArray p = le32(value);
             p.truncate(bits / 8);

@@ -504,7 +504,7 @@ private Q_SLOTS:
         QByteArray tiff = readAll(fixture("tiff-2pages-16x8.tif"));
         const qint64 ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
         for (int i = 0; i < qFromLittleEndian<quint16>(tiff.constData() + ifd); ++i) {
-            char* entry = tiff.data() + ifd + 2 + 12 * i;
+            char* entry = tiff.data() + ifd + 2 + 12LL * i;
             const quint16 tag = qFromLittleEndian<quint16>(entry);
             if (tag == 256 || tag == 257)
                 qToLittleEndian<quint16>(60000, entry + 8);
