@@ -398,10 +398,13 @@ void premultiplyRow(QRgb* row, qint64 width)
 }
 
 // The uncompressed bits, row by row from the file, into `image` at 1/`reduction`.
-void decodeRows(Bytes b, const Dib& dib, QImage& image, int reduction)
+// Each row comes from `b`, or where `read` is given, through it.
+void decodeRows(
+    Bytes b, const Dib& dib, QImage& image, int reduction, const BitmapReader* read = nullptr)
 {
     const QRgb background = dib.icon ? 0 : opaqueBlack;
     std::vector<QRgb> buffer(reduction > 1 ? size_t(dib.width) : 0);
+    QByteArray bits(read ? qsizetype(dib.stride) : 0, Qt::Uninitialized);
     RowSink sink(image, dib.width, reduction);
     for (qint64 fileRow = 0; fileRow < dib.height; ++fileRow) {
         const qint64 y = dib.topDown ? fileRow : dib.height - 1 - fileRow;
@@ -409,8 +412,13 @@ void decodeRows(Bytes b, const Dib& dib, QImage& image, int reduction)
         QRgb* work = row ? row : buffer.data();
         const qint64 start = dib.bitsAt + fileRow * dib.stride;
         std::fill(work, work + dib.width, background);
-        if (start < b.d.size())
+        if (read) {
+            const qint64 got = start < b.total ? (*read)(start, bits.data(), dib.stride) : 0;
+            if (got > 0)
+                convertRow(dib, reinterpret_cast<const uchar*>(bits.constData()), got, work);
+        } else if (start < b.d.size()) {
             convertRow(dib, b.at(start), std::min(dib.stride, b.d.size() - start), work);
+        }
         if (dib.hasAlpha && !dib.icon)
             premultiplyRow(work, dib.width);
         if (!row)
@@ -427,10 +435,12 @@ void decodeRle(Bytes b, const Dib& dib, QImage& image)
     qint64 x = 0, y = 0; // y counts rows in the file's order
     qint64 at = dib.bitsAt;
     const qint64 end = b.d.size();
+    uchar* const pixels = image.bits();
+    const qint64 bytesPerLine = image.bytesPerLine();
     const auto put = [&](int index) {
         if (x < dib.width && y < dib.height) {
             const qint64 row = dib.topDown ? y : dib.height - 1 - y;
-            reinterpret_cast<QRgb*>(image.scanLine(int(row)))[x] = dib.palette[size_t(index)];
+            reinterpret_cast<QRgb*>(pixels + row * bytesPerLine)[x] = dib.palette[size_t(index)];
         }
         ++x;
     };
@@ -513,7 +523,8 @@ void finishIcon(Bytes b, const Dib& dib, QImage& image)
         applyMask(b, dib, image);
 }
 
-QImage decodeDib(Bytes b, const Dib& dib, int reduction, QString* error)
+QImage decodeDib(
+    Bytes b, const Dib& dib, int reduction, QString* error, const BitmapReader* read = nullptr)
 {
     const bool rle = dib.compression == Rle8 || dib.compression == Rle4;
     if (rle || dib.icon)
@@ -537,7 +548,7 @@ QImage decodeDib(Bytes b, const Dib& dib, int reduction, QString* error)
         image.fill(dib.palette[0]);
         decodeRle(b, dib, image);
     } else {
-        decodeRows(b, dib, image, reduction);
+        decodeRows(b, dib, image, reduction, read);
     }
     if (dib.icon)
         finishIcon(b, dib, image);
@@ -697,6 +708,23 @@ QImage decodeBitmap(QByteArrayView data, int reduction, QString* error)
     if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
         reduction = 1;
     return decodeDib(b, found->dib, reduction, error);
+}
+
+QImage decodeBitmapRows(
+    QByteArrayView head, qint64 total, const BitmapReader& read, int reduction, QString* error)
+{
+    const Bytes b { head, std::max<qint64>(total, head.size()) };
+    const std::optional<Located> found = locate(b, error);
+    if (!found)
+        return {};
+    const Dib& dib = found->dib;
+    if (found->icon || dib.compression == Rle8 || dib.compression == Rle4) {
+        failWith(error, QStringLiteral("only uncompressed bitmaps are read row by row"));
+        return {};
+    }
+    if (reduction != 1 && reduction != 2 && reduction != 4 && reduction != 8)
+        reduction = 1;
+    return decodeDib(b, dib, reduction, error, &read);
 }
 
 QImage decodePackedDib(QByteArrayView dib, std::optional<quint32> bitsOffset, QString* error)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace forms {
@@ -44,6 +45,15 @@ std::optional<BitmapProbe> probeBitmap(QByteArrayView head, qint64 total, QStrin
 // Only a reducible probe takes a reduction above 1. A null image with `error` set on failure;
 // never throws. An icon entry that is a PNG gives a null image here: decode probe.png.
 QImage decodeBitmap(QByteArrayView data, int reduction, QString* error);
+
+// Reads up to `length` bytes at `offset` of a file into `into`; gives how many it read.
+using BitmapReader = std::function<qint64(qint64 offset, char* into, qint64 length)>;
+
+// As decodeBitmap, for a reducible bitmap (probeBitmap says so) of which only the first bytes,
+// `head` of `total`, are in memory: its rows are read one at a time through `read`, so the
+// file is never held whole.
+QImage decodeBitmapRows(
+    QByteArrayView head, qint64 total, const BitmapReader& read, int reduction, QString* error);
 
 // A packed DIB as a metafile's bitmap records carry it: the info header, its masks and colour
 // table, then the bits, with no file header. `bitsOffset`, when given, is where the bits start,

@@ -308,9 +308,10 @@ void RasterFile::probeBitmapFamily()
     checkBound(path_, bitmap_.size.width(), bitmap_.size.height(), total);
     info_.stored = bitmap_.size;
     info_.reducible = bitmap_.reducible;
-    // A bitmap's bits are read whole; an icon's PNG decodes to 64-bit pixels at most, then
-    // to 32-bit ones.
-    info_.decoderBytes = std::max<qint64>(bitmap_.extent, bytes_.size());
+    // Run-length bits and icons are read whole, uncompressed bits a row at a time; an icon's
+    // PNG decodes to 64-bit pixels at most, then to 32-bit ones.
+    info_.decoderBytes = bitmap_.reducible ? bytes_.size() + bitmap_.size.width() * 4LL
+                                           : std::max<qint64>(bitmap_.extent, bytes_.size());
     if (!bitmap_.png.isEmpty())
         info_.pixelBytes = 12;
 }
@@ -332,12 +333,21 @@ QImage RasterFile::decodeBitmapFamily(QSize size)
     int reduction = 1;
     while (reduction < 8 && (info_.stored.width() + reduction - 1) / reduction > size.width())
         reduction *= 2;
-    if (bitmap_.extent > bytes_.size()) {
-        file_.seek(0);
-        bytes_ = file_.read(bitmap_.extent);
-    }
     QString error;
-    QImage image = decodeBitmap(bytes_, reduction, &error);
+    QImage image;
+    if (bitmap_.reducible) {
+        // Uncompressed rows, read one at a time: the file is never held whole.
+        const BitmapReader read = [this](qint64 offset, char* into, qint64 length) {
+            return file_.pos() == offset || file_.seek(offset) ? file_.read(into, length) : 0;
+        };
+        image = decodeBitmapRows(bytes_, file_.size(), read, reduction, &error);
+    } else {
+        if (bitmap_.extent > bytes_.size()) {
+            file_.seek(0);
+            bytes_ = file_.read(bitmap_.extent);
+        }
+        image = decodeBitmap(bytes_, reduction, &error);
+    }
     if (image.isNull())
         fail(path_, QStringLiteral("cannot decode the picture: %1").arg(error));
     return image;

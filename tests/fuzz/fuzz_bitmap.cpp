@@ -4,6 +4,7 @@
 #include "app/picture/bitmap_decoder.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -29,12 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024)), bytes.size(), &error);
         if (probe->png.isEmpty()) {
             check(forms::decodeBitmap(bytes, 1, &error), probe->size);
-            if (probe->reducible)
+            if (probe->reducible) {
+                // As the viewer reads a large bitmap: its first bytes in memory, then row by row.
+                const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), 1024));
+                const forms::BitmapReader read = [bytes](qint64 at, char* into, qint64 length) {
+                    const qint64 n = std::clamp<qint64>(bytes.size() - at, 0, length);
+                    std::copy_n(bytes.data() + at, n, into);
+                    return n;
+                };
                 for (const int reduction : { 2, 8 }) {
                     const QSize reduced((probe->size.width() + reduction - 1) / reduction,
                         (probe->size.height() + reduction - 1) / reduction);
                     check(forms::decodeBitmap(bytes, reduction, &error), reduced);
+                    check(forms::decodeBitmapRows(head, bytes.size(), read, reduction, &error),
+                        reduced);
                 }
+            }
         }
     }
     (void)forms::decodePackedDib(bytes, std::nullopt, &error);
