@@ -55,6 +55,8 @@ Transformations jpegOrientation(QIODevice& file)
         if (type == 0xda || type == 0xd9)
             break;
         const int length = qFromBigEndian<quint16>(marker.constData() + 2);
+        if (length < 2)
+            break;
         if (type == 0xe1) {
             const QByteArray payload = bytesAt(file, at + 4, length - 2);
             if (payload.startsWith(QByteArrayView("Exif\0\0", 6)))
