@@ -203,12 +203,13 @@ bool readDib(Bytes b, qint64 at, qint64 bitsAt, bool icon, Dib& dib, QString* er
             error, QStringLiteral("unknown bitmap compression %1").arg(dib.compression));
     }
     // A few bytes can claim a huge picture: a large one must come with bytes enough to
-    // plausibly hold it, counted in pixels for uncompressed bits (a cut file shows what it
-    // holds, but not a few kilobytes of a gigabyte).
+    // plausibly hold it, as for every format; uncompressed bits of more than a byte a pixel
+    // count in pixels (a cut file shows what it holds, but not a few kilobytes of a gigabyte).
     constexpr qint64 plausiblePixelsPerByte = 4096;
     constexpr qint64 alwaysPlausiblePixels = 16LL * 1024 * 1024;
     const bool rle = dib.compression == Rle8 || dib.compression == Rle4;
-    const qint64 held = (rle ? b.total : b.total * 8 / dib.bits) * plausiblePixelsPerByte;
+    const qint64 bytes = rle || dib.bits <= 8 ? b.total : b.total * 8 / dib.bits;
+    const qint64 held = bytes * plausiblePixelsPerByte;
     if (dib.width * dib.height > alwaysPlausiblePixels && dib.width * dib.height > held)
         return failWith(error,
             QStringLiteral("the picture claims %1x%2 pixels, which %3 bytes cannot hold")

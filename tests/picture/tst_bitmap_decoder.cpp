@@ -565,6 +565,13 @@ private Q_SLOTS:
         QTest::newRow("10 KB of uncompressed bits claiming 42 megapixels")
             << Bitmap { .width = 655360, .height = 64, .pixels = QByteArray(10000, '\0') }.bytes()
             << "bytes cannot hold";
+        QTest::newRow("20 KB of 1-bit bits claiming 128 megapixels") << Bitmap { .width = 16384,
+            .height = 8192,
+            .bits = 1,
+            .palette = { 0, 0 },
+            .pixels = QByteArray(20000, '\0') }
+                                                                            .bytes()
+                                                                     << "bytes cannot hold";
         QByteArray offset = Bitmap { .pixels = row({ 0, 0, 0 }) }.bytes();
         qToLittleEndian<quint32>(1000, offset.data() + 10);
         QTest::newRow("bits past the end") << offset << "past the end of the file";
