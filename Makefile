@@ -1,10 +1,12 @@
 # The README's two commands: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR := build
 JOBS := $(shell nproc)
+# `make fuzz FUZZ_SECONDS=N` runs each fuzz target for N seconds.
+FUZZ_SECONDS ?= 60
 # `make install PREFIX=P`; DESTDIR, when set, is put in front of every installed path.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test install deb format
+.PHONY: all deps configure build run test install deb format fuzz
 
 all: build
 
@@ -32,3 +34,6 @@ deb: build
 
 format:
 	scripts/format.sh -i
+
+fuzz: deps
+	tests/fuzz/run.sh $(FUZZ_SECONDS)

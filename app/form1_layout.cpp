@@ -76,8 +76,10 @@ void Form1::createControls()
     const auto reader = std::make_shared<forms::FolderReader>();
     Dir1 = place(new forms::DirListBox(client, reader), twips(0, 720, 2415, 1890));
     Combo1 = place(new forms::DropDownList(client), twips(0, 2640, 2415, 315));
+    // The JPEG entry names a JPEG's every extension; PNG, WebP and TIFF come after the rest.
     Combo1->addItems({ allReadableEntry, "*.bmp;*.gif;*.jpg;*.ico;*.cur", "*.Rle;*.Dib;*.Wmf;*.Emf",
-        "*.bmp;*.gif;*.jpg", "*.ico;*.cur", "*.bmp", "*.jpg", "*.gif", "*.ico", "*.cur" });
+        "*.bmp;*.gif;*.jpg", "*.ico;*.cur", "*.bmp", "*.jpg;*.jpeg;*.jpe;*.jfif", "*.gif", "*.ico",
+        "*.cur", "*.png", "*.webp", "*.tif;*.tiff" });
     {
         // No entry is chosen until start-up chooses one.
         const QSignalBlocker block(Combo1);

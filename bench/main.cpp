@@ -14,6 +14,8 @@ int benchMakeEmf(const QStringList& args);
 int benchMakeWmf(const QStringList& args);
 int benchSlideshow(const QStringList& args);
 int benchMakeClaims(const QStringList& args);
+int benchMakeBitmaps(const QStringList& args);
+int benchLoadAgainstQt(const QStringList& files);
 
 int main(int argc, char** argv)
 {
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == "refresh")
         return benchRefresh(args);
+    if (command == "load" && !args.isEmpty() && args.first() == "--against-qt")
+        return benchLoadAgainstQt(args.mid(1));
     if (command == "load")
         return benchLoad(args);
     if (command == "show")
@@ -37,6 +41,8 @@ int main(int argc, char** argv)
         return benchSlideshow(args);
     if (command == "make-folder")
         return benchMakeFolder(args);
+    if (command == "make-bitmaps")
+        return benchMakeBitmaps(args);
     if (command == "make-photo")
         return benchMakePhoto(args);
     if (command == "make-emf")
@@ -46,10 +52,10 @@ int main(int argc, char** argv)
     if (command == "make-claims")
         return benchMakeClaims(args);
     QTextStream(stderr)
-        << "usage: lumora-bench refresh DIR | load [--full] FILE... | show FILE... | "
-           "browse DIR [PRESSES] | start DIR [ROUNDS] | slideshow DIR [--window] [--interval MS] | "
-           "make-folder DIR FILES SUBFOLDERS | make-photo OUT.jpg [SEED] | "
-           "make-emf OUT.emf LINES | make-wmf OUT.wmf SIDE | "
-           "make-claims DIR rle8|progressive [COUNT]\n";
+        << "usage: lumora-bench refresh DIR | load [--full | --against-qt] FILE... | "
+           "show FILE... | browse DIR [PRESSES] | start DIR [ROUNDS] | "
+           "slideshow DIR [--window] [--interval MS] | make-folder DIR FILES SUBFOLDERS | "
+           "make-photo OUT.jpg [SEED] | make-bitmaps DIR | make-emf OUT.emf LINES | "
+           "make-wmf OUT.wmf SIDE | make-claims DIR rle8|progressive [COUNT]\n";
     return 2;
 }

@@ -8,6 +8,9 @@ packages=(
   g++ cmake ninja-build make pkg-config git
   # format check and static analysis (scripts/format.sh, scripts/tidy.sh)
   clang-format clang-tidy
+  # the fuzz targets (tests/fuzz): clang with libFuzzer and the sanitizers' runtimes, and the
+  # symbolizer for their reports
+  clang libclang-rt-14-dev llvm
   # Qt 6: widgets, SVG, tests, platform plugins (xcb, offscreen) and image plugins
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   # the Wayland platform plugin, for a Wayland session

@@ -203,7 +203,11 @@ Picture::Data loadRaster(const QString& path, QSize drawBound, const LoadTerms& 
     d.path = path;
     d.raster = file.info();
     d.budget = terms.budget;
-    const QSize need = fittedSize(file.info().upright(), drawBound);
+    QSize need = fittedSize(file.info().upright(), drawBound);
+    // A bitmap reduced by a whole factor is made to cover the whole box, so that a stretched
+    // drawing into it needs no second decode.
+    if (file.info().reducible && !drawBound.isEmpty())
+        need = need.expandedTo(drawBound.boundedTo(file.info().upright()));
     const qint64 cost = decodeCost(file.info(), decodeSizeFor(file.info(), need));
     // A decode over the bound of one picture fails in decode() with its own message.
     std::optional<MemoryBudget::Reservation> reservation;
@@ -214,9 +218,10 @@ Picture::Data loadRaster(const QString& path, QSize drawBound, const LoadTerms& 
             path);
     ++decodes;
     d.decoded = file.decode(need);
-    // Only a JPEG's header is trusted for the size; other formats are decoded whole, and
-    // what the decoder made is the picture (an icon's embedded PNG has its own size).
-    d.natural = file.info().scalable ? file.info().upright() : d.decoded.size();
+    // Only a JPEG's and a bitmap's headers are trusted for the size; other formats are decoded
+    // whole, and what the decoder made is the picture (an icon's embedded PNG has its own size).
+    d.natural
+        = file.info().scalable || file.info().reducible ? file.info().upright() : d.decoded.size();
     if (terms.coveringOnly)
         d.decoded = coveringImage(d.decoded, drawBound);
     return d;

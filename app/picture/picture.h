@@ -39,15 +39,15 @@ public:
     // Wraps pixels that are already in memory (banners, pasted pictures).
     static Picture fromImage(const QImage& image);
 
-    // Loads a BMP, DIB, RLE, GIF, JPEG, ICO, CUR, WMF or EMF file, the format told by the
-    // content. `drawBound` is the largest size the picture will be drawn at right away
-    // (empty: the natural size). Waits until the decode's cost fits in the terms' budget.
-    // Throws forms::Error for anything it cannot load, and for a picture whose cost the budget
-    // never admits.
+    // Loads a BMP, DIB, RLE, GIF, JPEG, ICO, CUR, WMF, EMF, PNG, WebP or TIFF file, the format
+    // told by the content. `drawBound` is the largest size the picture will be drawn at right
+    // away (empty: the natural size); a bitmap is decoded to cover it whole. Waits until the
+    // decode's cost fits in the terms' budget. Throws forms::Error for anything it cannot load,
+    // and for a picture whose cost the budget never admits.
     static Picture load(const QString& path, QSize drawBound = {}, const LoadTerms& terms = {});
 
     bool isNull() const { return !d_; }
-    // Natural size in pixels (the upright size for a rotated JPEG).
+    // Natural size in pixels (the upright size for a rotated JPEG, PNG, WebP or TIFF).
     QSize size() const;
     // True when `other` is this picture or a copy of it.
     bool sameAs(const Picture& other) const { return d_ == other.d_; }

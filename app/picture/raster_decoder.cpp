@@ -2,10 +2,12 @@
 
 #include "app/forms/error.h"
 #include "app/forms/regular_file.h"
+#include "app/picture/device_bytes.h"
+#include "app/picture/exif_orientation.h"
 #include "app/picture/jpeg_direct.h"
 #include "app/picture/picture.h"
 
-#include <QColor>
+#include <QBuffer>
 #include <QList>
 #include <QtEndian>
 #include <algorithm>
@@ -69,77 +71,6 @@ void checkBound(const QString& path, qint64 width, qint64 height, qint64 fileSiz
                 .arg(fileSize));
 }
 
-struct IconEntry
-{
-    int index = 0;
-    int width = 0; // as the directory says; 0 stands for 256 or more
-    int height = 0;
-    int bitCount = 0;
-    quint32 offset = 0;
-};
-
-// The entry of an icon or cursor directory to show: the largest; of equal sizes, the one
-// with the most colours (a cursor's directory holds its hot spot there, so the first).
-std::optional<IconEntry> largestIcon(QFile& file)
-{
-    const QByteArray header = file.peek(6);
-    if (header.size() < 6)
-        return std::nullopt;
-    const bool cursor = qFromLittleEndian<quint16>(header.constData() + 2) == 2;
-    const int count = qFromLittleEndian<quint16>(header.constData() + 4);
-    const QByteArray directory = file.peek(6 + 16 * count).mid(6);
-    std::optional<IconEntry> best;
-    qint64 bestArea = -1;
-    for (int i = 0; i < directory.size() / 16; ++i) {
-        const char* e = directory.constData() + qsizetype(16) * i;
-        IconEntry entry { i, uchar(e[0]), uchar(e[1]),
-            cursor ? 0 : qFromLittleEndian<quint16>(e + 6), qFromLittleEndian<quint32>(e + 12) };
-        const qint64 area
-            = qint64(entry.width ? entry.width : 256) * (entry.height ? entry.height : 256);
-        if (area > bestArea || (area == bestArea && entry.bitCount > best->bitCount)) {
-            best = entry;
-            bestArea = area;
-        }
-    }
-    return best;
-}
-
-// The bytes at `at` in `file`, the file's position kept.
-QByteArray readAt(QFile& file, qint64 at, qint64 length)
-{
-    const qint64 start = file.pos();
-    QByteArray bytes;
-    if (file.seek(at))
-        bytes = file.read(length);
-    file.seek(start);
-    return bytes;
-}
-
-struct IconImage
-{
-    QSize size;
-    int pixelBytes = 4;
-};
-
-// The size the icon reader will allocate for an entry: the directory's, or where it says
-// 0, the embedded bitmap header's; an embedded PNG gives its own (16-bit ones decode to 8
-// bytes a pixel).
-IconImage iconImage(QFile& file, const IconEntry& entry)
-{
-    const QByteArray head = readAt(file, entry.offset, 40);
-    static const QByteArray pngSignature = QByteArray::fromHex("89504e470d0a1a0a");
-    if (head.startsWith(pngSignature) && head.size() >= 25)
-        return { QSize(qFromBigEndian<qint32>(head.constData() + 16),
-                     qFromBigEndian<qint32>(head.constData() + 20)),
-            head[24] == 16 ? 8 : 4 };
-    if (head.size() < 12)
-        return { QSize(entry.width ? entry.width : 256, entry.height ? entry.height : 256) };
-    const qint32 bitmapWidth = qFromLittleEndian<qint32>(head.constData() + 4);
-    const qint32 bitmapHeight = qFromLittleEndian<qint32>(head.constData() + 8) / 2;
-    return { QSize(
-        entry.width ? entry.width : bitmapWidth, entry.height ? entry.height : bitmapHeight) };
-}
-
 // The bytes libjpeg keeps for a JPEG's whole-picture coefficient buffers: one 2-byte
 // coefficient per sample of each component, in whole 8x8 blocks, at full size whatever the
 // DCT scale. It keeps them when the picture comes in more than one scan (progressive, or
@@ -156,7 +87,7 @@ qint64 jpegCoefficientBytes(QFile& file)
     int width = 0, height = 0;
     QList<Component> components;
     for (int segment = 0; segment < 1024; ++segment) {
-        const QByteArray marker = readAt(file, at, 5);
+        const QByteArray marker = bytesAt(file, at, 5);
         if (marker.size() < 4 || uchar(marker[0]) != 0xff)
             return 0;
         const uchar type = uchar(marker[1]);
@@ -172,7 +103,7 @@ qint64 jpegCoefficientBytes(QFile& file)
         const bool frame
             = type >= 0xc0 && type <= 0xcf && type != 0xc4 && type != 0xc8 && type != 0xcc;
         if (frame) {
-            const QByteArray sof = readAt(file, at + 4, length - 2);
+            const QByteArray sof = bytesAt(file, at + 4, length - 2);
             if (sof.size() < 6)
                 return 0;
             progressive = type == 0xc2 || type == 0xc6 || type == 0xca || type == 0xce;
@@ -213,41 +144,23 @@ qint64 jpegCoefficientBytes(QFile& file)
     return 0;
 }
 
-// A bitmap's bits a pixel, from its header.
-int bmpBitCount(const QByteArray& head)
-{
-    if (head.size() < 30)
-        return 0;
-    const quint32 headerSize = qFromLittleEndian<quint32>(head.constData() + 14);
-    return qFromLittleEndian<quint16>(head.constData() + (headerSize == 12 ? 24 : 28));
-}
-
-// The size a bitmap's or GIF's header claims, read by us so that a huge claim is refused
-// with a clear message before Qt's reader sees it (Qt's GIF reader reports the first
-// frame's size, but allocates the logical screen).
+// The size a GIF's or PNG's header claims, read by us so that a huge claim is refused with a
+// clear message before Qt's reader sees it (Qt's GIF reader reports the first frame's size, but
+// allocates the logical screen).
 std::optional<QSize> claimedSize(const QByteArray& format, const QByteArray& head)
 {
     if (format == "gif" && head.size() >= 10)
         return QSize(qFromLittleEndian<quint16>(head.constData() + 6),
             qFromLittleEndian<quint16>(head.constData() + 8));
-    if (format != "bmp" || head.size() < 26)
-        return std::nullopt;
-    const quint32 headerSize = qFromLittleEndian<quint32>(head.constData() + 14);
-    if (headerSize == 12)
-        return QSize(qFromLittleEndian<quint16>(head.constData() + 18),
-            qFromLittleEndian<quint16>(head.constData() + 20));
-    if (headerSize < 16)
-        return std::nullopt;
-    // A top-down bitmap gives a negative height.
-    const qint32 width = qFromLittleEndian<qint32>(head.constData() + 18);
-    const qint32 height = qFromLittleEndian<qint32>(head.constData() + 22);
-    if (width <= 0 || height == 0 || height == std::numeric_limits<qint32>::min())
-        return std::nullopt;
-    return QSize(width, std::abs(height));
+    if (format == "png" && head.size() >= 24)
+        return QSize(
+            int(std::min<quint32>(qFromBigEndian<quint32>(head.constData() + 16), 1U << 30)),
+            int(std::min<quint32>(qFromBigEndian<quint32>(head.constData() + 20), 1U << 30)));
+    return std::nullopt;
 }
 
-// Qt 6.4's bitmap reader keeps palette indices that point past a short palette, and scaling
-// or drawing such a picture reads past its colour table: every index gets a colour, black.
+// An indexed picture whose palette is shorter than its indices reach: scaling or drawing it
+// would read past its colour table, so every index gets a colour, black.
 void coverEveryIndex(QImage& image)
 {
     const int indices = image.format() == QImage::Format_Indexed8 ? 256
@@ -260,35 +173,38 @@ void coverEveryIndex(QImage& image)
     image.setColorTable(table);
 }
 
-// The bitmap reader stops at an early end of the file and leaves the rows it did not reach as
-// the allocator gave them. It decodes into the image it is given when size and format match,
-// so it gets one that is black (or palette index 0) already.
-QImage blankBitmap(QSize size, QImage::Format format)
+bool bitmapFamily(const QByteArray& format)
 {
-    if (format == QImage::Format_Invalid)
-        return {};
-    QImage image(size, format);
-    if (image.depth() <= 8)
-        image.fill(0);
-    else
-        image.fill(QColor(Qt::black));
-    return image;
+    return format == "bmp" || format == "dib" || format == "ico";
 }
+
+// The first bytes of a bitmap that hold its headers and colour table.
+constexpr qint64 bitmapHeadBytes = 64LL * 1024;
 
 } // namespace
 
 QByteArray rasterFormat(const QByteArray& head)
 {
-    if (head.startsWith("BM"))
-        return "bmp";
     if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
         return "gif";
     if (head.startsWith("\xff\xd8\xff"))
         return "jpeg";
-    // Icons and cursors have no magic number: reserved 0, type 1 or 2, at least one entry.
-    if (head.size() >= 6 && head.startsWith(QByteArray("\0\0", 2)) && (head[2] == 1 || head[2] == 2)
-        && head[3] == 0 && (head[4] != 0 || head[5] != 0))
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return "webp";
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return "tiff";
+    switch (bitmapKind(head)) {
+    case BitmapKind::File:
+        return "bmp";
+    case BitmapKind::Dib:
+        return "dib";
+    case BitmapKind::Icon:
         return "ico";
+    case BitmapKind::None:
+        break;
+    }
     return {};
 }
 
@@ -308,9 +224,17 @@ qint64 decodeCost(const RasterInfo& info, QSize size)
 QSize decodeSizeFor(const RasterInfo& info, QSize need)
 {
     const QSize stored = info.stored;
-    if (!info.scalable || need.isEmpty())
+    if ((!info.scalable && !info.reducible) || need.isEmpty())
         return stored;
     const QSize want = info.transposed ? need.transposed() : need;
+    if (info.reducible) {
+        for (const int d : { 8, 4, 2 }) {
+            const QSize reduced((stored.width() + d - 1) / d, (stored.height() + d - 1) / d);
+            if (reduced.width() >= want.width() && reduced.height() >= want.height())
+                return reduced;
+        }
+        return stored;
+    }
     // Asking Qt for exactly 1/d of the size (rounded down) makes it choose libjpeg's 1/d DCT
     // scale; libjpeg rounds up, so a size that does not divide costs one more smooth pass.
     for (const int d : { 8, 4, 2 }) {
@@ -327,57 +251,106 @@ RasterFile::RasterFile(const QString& path)
 {
     raiseAllocationLimit();
     openRegularFile(file_, path);
-    info_.format = rasterFormat(file_.peek(16));
+    info_.format = rasterFormat(file_.peek(32));
     if (info_.format.isEmpty())
         fail(path, QStringLiteral("not a picture in a format this viewer reads"));
+    if (bitmapFamily(info_.format)) {
+        probeBitmapFamily();
+        return;
+    }
 
     // Our own check of the first bytes decides the format, so Qt neither guesses from the
-    // file name (a bitmap named .dib would go to the header-less DIB reader) nor lets another
-    // plugin claim the file by a loose probe (Qt's content probe misses icons altogether).
+    // file name nor lets another plugin claim the file by a loose probe.
     reader_.setDevice(&file_);
     reader_.setFormat(info_.format);
     reader_.setAutoDetectImageFormat(false);
-    reader_.setAutoTransform(true);
-
-    if (info_.format == "ico") {
-        const std::optional<IconEntry> entry = largestIcon(file_);
-        if (!entry)
-            fail(path, QStringLiteral("the icon file holds no image"));
-        const IconImage image = iconImage(file_, *entry);
-        checkBound(path, image.size.width(), image.size.height(), file_.size());
-        info_.imageNumber = entry->index;
-        info_.stored = image.size;
-        // The reader makes the entry's picture and its mask, then merges them.
-        info_.pixelBytes = 2 * image.pixelBytes;
-        return;
-    }
+    // The EXIF orientation is read by us (Qt's JPEG reader misses one stored as a 32-bit
+    // value, its PNG and WebP readers every one); TIFF's own tag by Qt's reader.
+    const bool tiff = info_.format == "tiff";
+    reader_.setAutoTransform(tiff);
 
     const QByteArray head = file_.peek(30);
     if (const std::optional<QSize> claimed = claimedSize(info_.format, head))
         checkBound(path, claimed->width(), claimed->height(), file_.size());
-    if (info_.format == "bmp") {
-        const int bits = bmpBitCount(head);
-        info_.narrow = bits > 0 && bits <= 8;
-        if (info_.narrow)
-            info_.pixelBytes = 1;
-    }
     if (info_.format == "jpeg")
         info_.decoderBytes = jpegCoefficientBytes(file_);
+    // Qt's PNG and TIFF readers make 16-bit channels as 64-bit pixels, which are then made
+    // 32-bit; the TIFF reader decodes into a buffer of its own first.
+    if (info_.format == "png" || info_.format == "tiff" || info_.format == "webp")
+        info_.pixelBytes = 12;
 
-    // A top-down bitmap reports a negative height.
     const QSize size = reader_.size();
-    if (size.width() <= 0 || size.height() == 0)
+    if (size.width() <= 0 || size.height() <= 0)
         fail(path, QStringLiteral("cannot read the picture's header"));
-    checkBound(path, size.width(), std::abs(qint64(size.height())), file_.size());
-    info_.stored = QSize(size.width(), std::abs(size.height()));
+    checkBound(path, size.width(), size.height(), file_.size());
+    info_.stored = size;
+    orientation_ = tiff ? reader_.transformation() : fileOrientation(file_, info_.format);
+    info_.transposed = orientation_.testFlag(QImageIOHandler::TransformationRotate90);
     if (info_.format == "jpeg") {
         info_.scalable = true;
-        info_.transposed
-            = reader_.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         info_.narrow = reader_.imageFormat() == QImage::Format_Grayscale8;
         if (info_.narrow)
             info_.pixelBytes = 1;
     }
+}
+
+void RasterFile::probeBitmapFamily()
+{
+    const qint64 total = file_.size();
+    // An icon's entries may lie anywhere in it; a bitmap's headers are at its start.
+    const qint64 head = info_.format == "ico" ? std::min(total, maxDecodeBytes) : bitmapHeadBytes;
+    bytes_ = file_.read(head);
+    QString error;
+    const std::optional<BitmapProbe> probe = probeBitmap(bytes_, total, &error);
+    if (!probe)
+        fail(path_, error);
+    bitmap_ = *probe;
+    checkBound(path_, bitmap_.size.width(), bitmap_.size.height(), total);
+    info_.stored = bitmap_.size;
+    info_.reducible = bitmap_.reducible;
+    // Run-length bits and icons are read whole, uncompressed bits a row at a time; an icon's
+    // PNG decodes to 64-bit pixels at most, then to 32-bit ones.
+    info_.decoderBytes = bitmap_.reducible ? bytes_.size() + bitmap_.size.width() * 4LL
+                                           : std::max<qint64>(bitmap_.extent, bytes_.size());
+    if (!bitmap_.png.isEmpty())
+        info_.pixelBytes = 12;
+}
+
+QImage RasterFile::decodeBitmapFamily(QSize size)
+{
+    if (!bitmap_.png.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(bitmap_.png.toByteArray());
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader png(&buffer, "png");
+        png.setAutoDetectImageFormat(false);
+        QImage image;
+        if (!png.read(&image) || image.isNull())
+            fail(path_,
+                QStringLiteral("cannot decode the icon's PNG image: %1").arg(png.errorString()));
+        return image;
+    }
+    int reduction = 1;
+    while (reduction < 8 && (info_.stored.width() + reduction - 1) / reduction > size.width())
+        reduction *= 2;
+    QString error;
+    QImage image;
+    if (bitmap_.reducible) {
+        // Uncompressed rows, read one at a time: the file is never held whole.
+        const BitmapReader read = [this](qint64 offset, char* into, qint64 length) {
+            return file_.pos() == offset || file_.seek(offset) ? file_.read(into, length) : 0;
+        };
+        image = decodeBitmapRows(bytes_, file_.size(), read, reduction, &error);
+    } else {
+        if (bitmap_.extent > bytes_.size()) {
+            file_.seek(0);
+            bytes_ = file_.read(bitmap_.extent);
+        }
+        image = decodeBitmap(bytes_, reduction, &error);
+    }
+    if (image.isNull())
+        fail(path_, QStringLiteral("cannot decode the picture: %1").arg(error));
+    return image;
 }
 
 std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size)
@@ -403,7 +376,7 @@ std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size)
         image = decodeJpegDirect(stream, denominator);
     ::lseek(fd, resume, SEEK_SET); // a shared descriptor shares its place: put it back
     if (image) {
-        *image = orientedImage(*image, reader_.transformation());
+        *image = orientedImage(*image, orientation_);
         image->setDevicePixelRatio(1.0);
     }
     return image;
@@ -424,18 +397,20 @@ QImage RasterFile::decode(QSize need)
         if (std::optional<QImage> direct = decodeJpegDirectly(size))
             return *std::move(direct);
     }
-    if (size != info_.stored)
-        reader_.setScaledSize(size);
-    if (info_.imageNumber > 0 && !reader_.jumpToImage(info_.imageNumber))
-        fail(path_, QStringLiteral("cannot find image %1 of the file").arg(info_.imageNumber));
     QImage image;
-    if (info_.format == "bmp")
-        image = blankBitmap(info_.stored, reader_.imageFormat());
-    if (!reader_.read(&image) || image.isNull())
-        fail(path_, QStringLiteral("cannot decode the picture: %1").arg(reader_.errorString()));
+    if (bitmapFamily(info_.format)) {
+        image = decodeBitmapFamily(size);
+    } else {
+        if (size != info_.stored)
+            reader_.setScaledSize(size);
+        if (!reader_.read(&image) || image.isNull())
+            fail(path_, QStringLiteral("cannot decode the picture: %1").arg(reader_.errorString()));
+        if (info_.format != "tiff")
+            image = orientedImage(image, orientation_);
+    }
     coverEveryIndex(image);
-    // In place: the 32-bit formats drawn as they are.
-    if (image.depth() == 32)
+    // In place: the 32-bit formats drawn as they are (wider ones, as 16-bit PNGs give, made so).
+    if (image.depth() > 8)
         image.convertTo(
             image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     // Qt marks pictures named "@2x" as double density; here every file pixel is a pixel.

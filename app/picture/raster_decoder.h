@@ -8,16 +8,21 @@
 #include <QString>
 #include <optional>
 
+#include "app/picture/bitmap_decoder.h"
+
 namespace forms {
 
 // What a raster picture file's header says, read before any pixel is decoded.
 struct RasterInfo
 {
-    QByteArray format; // the Qt reader: "bmp", "gif", "jpeg" or "ico" (icons and cursors)
+    // "bmp" (a bitmap file), "dib" (a bitmap without its file header) and "ico" (icons and
+    // cursors), all read by our bitmap decoder; "gif", "jpeg", "png", "webp" and "tiff", the Qt
+    // readers' names.
+    QByteArray format;
     QSize stored; // the picture's size as stored in the file
     bool transposed = false; // the EXIF orientation turns it by a quarter: upright is transposed
-    int imageNumber = 0; // the image of the file that is shown (an icon file's largest)
     bool scalable = false; // decodes at reduced DCT scales (JPEG)
+    bool reducible = false; // our bitmap decoder makes 1/2, 1/4 and 1/8 of it directly
     // Decoded narrower than 32 bits (palette indices, grey), so that scaling or drawing it
     // makes a 32-bit copy.
     bool narrow = false;
@@ -28,13 +33,14 @@ struct RasterInfo
     bool operator==(const RasterInfo&) const = default;
 };
 
-// The Qt reader for the raster formats among the viewer's nine that the first bytes of a file
-// show (BMP, DIB and RLE as "bmp", GIF, JPEG, ICO and CUR as "ico"); empty for anything else.
+// The raster format that the first 32 bytes of a file show (see RasterInfo::format); empty for
+// anything else.
 QByteArray rasterFormat(const QByteArray& head);
 
 // The size a picture is decoded at so that it covers `need` (upright, per dimension): for a
-// JPEG the smallest of 1/8, 1/4, 1/2 and full scale that does, in the stored orientation; the
-// stored size for every other format and for an empty `need`.
+// JPEG the smallest of 1/8, 1/4, 1/2 and full scale that does, in the stored orientation (each
+// side rounded down); for a reducible bitmap the same, each side rounded up; the stored size for
+// every other format and for an empty `need`.
 QSize decodeSizeFor(const RasterInfo& info, QSize need);
 
 // The most that decoding one picture may hold; a picture that would need more is refused.
@@ -68,11 +74,16 @@ private:
     // The JPEG decoded by libjpeg-turbo itself, straight into 32-bit pixels; empty when that
     // path does not take it.
     std::optional<QImage> decodeJpegDirectly(QSize size);
+    void probeBitmapFamily();
+    QImage decodeBitmapFamily(QSize size);
 
     QString path_;
     QFile file_;
     QImageReader reader_;
     RasterInfo info_;
+    QImageIOHandler::Transformations orientation_; // what shows the picture upright
+    QByteArray bytes_; // a bitmap's first bytes, an icon file whole
+    BitmapProbe bitmap_;
 };
 
 } // namespace forms

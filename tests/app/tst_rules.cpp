@@ -253,7 +253,8 @@ private Q_SLOTS:
         QTest::newRow("mixed case") << all << "a.Wmf" << true;
         QTest::newRow("rle") << all << "x.rle" << true;
         QTest::newRow("not listed") << all << "notes.txt" << false;
-        QTest::newRow("jpeg is not jpg") << all << "a.jpeg" << false;
+        QTest::newRow("jpg is not jpeg") << "*.jpeg"
+                                         << "a.jpg" << false;
         QTest::newRow("extension inside the name") << all << "a.bmp.txt" << false;
         QTest::newRow("dot-named") << "*.gif"
                                    << ".gif" << true;

@@ -63,7 +63,10 @@ private Q_SLOTS:
         QTest::newRow("all readable, any letter case")
             << "ALL Readable Format"
             << QStringList { "a.BMP", "b.gif", "c.JPG", "d.ico", "e.Cur", "f.rle", "g.DIB", "h.wmf",
-                   "i.EMF" };
+                   "i.EMF", "k.jpeg", "l.JPE", "m.jfif", "n.png", "o.webp", "p.tif", "q.TIFF" };
+        QTest::newRow("every name of a JPEG")
+            << "*.jpg;*.jpeg;*.jpe;*.jfif" << QStringList { "c.JPG", "k.jpeg", "l.JPE", "m.jfif" };
+        QTest::newRow("TIFF") << "*.tif;*.tiff" << QStringList { "p.tif", "q.TIFF" };
         QTest::newRow("gif only") << "*.gif" << QStringList { "b.gif" };
         QTest::newRow("metafiles and bitmaps")
             << "*.Rle;*.Dib;*.Wmf;*.Emf" << QStringList { "f.rle", "g.DIB", "h.wmf", "i.EMF" };
@@ -75,7 +78,8 @@ private Q_SLOTS:
         QFETCH(QStringList, listed);
         WindowTest t;
         for (const char* name : { "a.BMP", "b.gif", "c.JPG", "d.ico", "e.Cur", "f.rle", "g.DIB",
-                 "h.wmf", "i.EMF", "j.txt", "k.jpeg" })
+                 "h.wmf", "i.EMF", "j.txt", "k.jpeg", "l.JPE", "m.jfif", "n.png", "o.webp", "p.tif",
+                 "q.TIFF", "r.svg" })
             touch(t.work.filePath(name));
         Form1& w = t.start();
         w.Combo1->setText("*.bmp"); // from elsewhere, so that every row is a change
@@ -84,9 +88,10 @@ private Q_SLOTS:
         QCOMPARE(entries(w.File2), listed);
         QCOMPARE(w.File2->pattern(), w.File1->pattern());
         QCOMPARE(w.File1->pattern(),
-            entry == "ALL Readable Format"
-                ? QString("*.bmp;*.gif;*.jpg;*.ico;*.cur;*.Rle;*.Dib;*.Wmf;*.Emf")
-                : entry);
+            entry == "ALL Readable Format" ? QString(
+                "*.bmp;*.gif;*.jpg;*.ico;*.cur;*.Rle;*.Dib;*.Wmf;*.Emf;*.jpeg;*.jpe;*.jfif;"
+                "*.png;*.webp;*.tif;*.tiff")
+                                           : entry);
     }
 
     void naturalOrderAfterStartup()

@@ -76,8 +76,10 @@ QHash<QString, QString> desktopEntry(const QString& path)
     return keys;
 }
 
-const QStringList nineTypes = { "image/bmp", "image/x-dib", "image/rle", "image/gif", "image/jpeg",
-    "image/vnd.microsoft.icon", "image/x-win-bitmap", "image/wmf", "image/emf" };
+// The nine formats, and PNG, WebP and TIFF beyond them.
+const QStringList fileTypes = { "image/bmp", "image/x-dib", "image/rle", "image/gif", "image/jpeg",
+    "image/vnd.microsoft.icon", "image/x-win-bitmap", "image/wmf", "image/emf", "image/png",
+    "image/webp", "image/tiff" };
 
 #define REQUIRE_TOOL(tool)                                                                         \
     if (QStandardPaths::findExecutable(tool).isEmpty())                                            \
@@ -154,7 +156,7 @@ private Q_SLOTS:
         // The class Qt gives the windows: the application name set at start.
         QCOMPARE(keys["StartupWMClass"], QString("lumora-viewer"));
         const QStringList types = keys["MimeType"].split(';', Qt::SkipEmptyParts);
-        for (const QString& type : nineTypes)
+        for (const QString& type : fileTypes)
             QVERIFY2(types.contains(type), qPrintable(type));
     }
 
@@ -182,7 +184,7 @@ private Q_SLOTS:
     void fileTypesReachViewer_data()
     {
         QTest::addColumn<QString>("type");
-        for (const QString& type : nineTypes)
+        for (const QString& type : fileTypes)
             QTest::newRow(qPrintable(type)) << type;
         QTest::newRow("image/x-emf, an older name") << "image/x-emf";
     }

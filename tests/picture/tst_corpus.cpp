@@ -161,6 +161,94 @@ private Q_SLOTS:
             QCOMPARE(picture->full().size(), size);
     }
 
+    // Files that Qt 6.4's readers drew wrong (black, magenta, shifted, half transparent or
+    // refused) and that now draw as the suite's reference, bmpsuite's g/rgb24.bmp (the same
+    // picture in 8 bits a channel): its top-left corner pure red, each channel scaled to its full
+    // 255; its bottom-right corner as each channel's width gives it; and, for pictures without
+    // alpha, every pixel within one step of the file's narrowest channel (or its palette).
+    void drawsAsTheSuitesPicture_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QRgb>("corner"); // at (126, 63)
+        QTest::addColumn<int>("tolerance"); // -1: a picture with alpha of its own
+        const QString q = QStringLiteral("odd/bmp/bmpsuite/");
+        const QRgb grey = qRgb(96, 96, 126); // the reference's corner
+        QTest::newRow("11-11-10 bit fields") << q + "rgb32-111110.bmp" << grey << 1;
+        QTest::newRow("7-18-7 bit fields") << q + "rgb32-7187.bmp" << grey << 2;
+        QTest::newRow("3-10-3 bit fields, 16-bit")
+            << q + "rgb16-3103.bmp" << qRgb(73, 96, 109) << 36;
+        QTest::newRow("2-3-1 bit fields, 16-bit") << q + "rgb16-231.bmp" << qRgb(85, 73, 0) << -1;
+        QTest::newRow("52-byte header") << q + "rgb32h52.bmp" << grey << 1;
+        QTest::newRow("16-byte OS/2 2.x header")
+            << q + "pal8os2v2-16.bmp" << qRgb(102, 85, 102) << 51;
+        QTest::newRow("OS/2 1.x with a short palette")
+            << q + "pal8os2sp.bmp" << qRgb(102, 85, 102) << 51;
+        QTest::newRow("V5 icon entry with an ICC profile")
+            << "good/ico/image-rs/bmp_v5_with_icc.ico" << grey << 1;
+        QTest::newRow("10-10-10-2 bit fields") << q + "rgba32-1010102.bmp" << grey << -1;
+        QTest::newRow("8-12-8-4 bit fields") << q + "rgba32-81284.bmp" << grey << -1;
+        QTest::newRow("6-17-5-4 bit fields") << q + "rgba32-61754.bmp" << qRgb(97, 96, 123) << -1;
+        QTest::newRow("1-9-2-4 bit fields, 16-bit")
+            << q + "rgba16-1924.bmp" << qRgb(0, 96, 85) << -1;
+        QTest::newRow("5-5-5-1: the 1-bit alpha opaque")
+            << q + "rgba16-5551.bmp" << qRgb(99, 99, 123) << -1;
+        QTest::newRow("56-byte header") << q + "rgba32h56.bmp" << grey << -1;
+    }
+
+    void drawsAsTheSuitesPicture()
+    {
+        QFETCH(QString, path);
+        QFETCH(QRgb, corner);
+        QFETCH(int, tolerance);
+        const QImage image = Picture::load(corpus + '/' + path).full();
+        QCOMPARE(image.size(), QSize(127, 64));
+        QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
+        QCOMPARE(image.pixel(126, 63), corner);
+        if (tolerance < 0)
+            return;
+        const QImage reference = Picture::load(corpus + "/good/bmp/bmpsuite/rgb24.bmp").full();
+        int worst = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb got = image.pixel(x, y);
+                const QRgb want = reference.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(got) - qRed(want)),
+                    std::abs(qGreen(got) - qGreen(want)), std::abs(qBlue(got) - qBlue(want)) });
+            }
+        QVERIFY2(worst <= tolerance, qPrintable(QStringLiteral("off by %1").arg(worst)));
+    }
+
+    // Icons whose mask Qt 6.4's reader ignored, and a 1-bit alpha it read as 128: how many
+    // pixels are transparent and how many opaque, as Pillow counts them (image-rs's reference
+    // for the bitmap), and nothing in between.
+    void transparencyAsItsReference_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("transparent");
+        QTest::addColumn<int>("opaque");
+        QTest::newRow("24-bit icon with its mask") << "good/ico/faint/24bipp.ico" << 1675 << 2421;
+        QTest::newRow("24-bit icon with its mask, image-rs")
+            << "good/ico/image-rs/bmp-24bpp-mask.ico" << 464 << 560;
+        QTest::newRow("5-5-5-1 bitmap") << "good/bmp/image-rs/V5_A1_R5_G5_B5.bmp" << 128 << 128;
+    }
+
+    void transparencyAsItsReference()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, transparent);
+        QFETCH(int, opaque);
+        const QImage image = Picture::load(corpus + '/' + path).full();
+        int clear = 0, solid = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                clear += alpha == 0;
+                solid += alpha == 255;
+            }
+        QCOMPARE(clear, transparent);
+        QCOMPARE(solid, opaque);
+    }
+
     void cleanupTestCase()
     {
         rusage usage {};

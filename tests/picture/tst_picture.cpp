@@ -83,16 +83,29 @@ QByteArray encode(const QImage& image, const char* format, int quality = 95)
     return bytes;
 }
 
-// An EXIF block with only the orientation tag, inserted right after the JPEG's SOI marker.
-QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
+// The TIFF structure of an EXIF block holding only the orientation tag, of the TIFF field type
+// `type` (1 BYTE, 3 SHORT, 4 LONG, 9 SLONG), in either byte order.
+QByteArray exifTiff(quint32 orientation, quint16 type = 3, bool littleEndian = false)
 {
-    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8); // big-endian TIFF header, first IFD at 8
-    tiff += QByteArray("\0\x01", 2); // one entry
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, count 1
-    tiff += char(orientation >> 8);
-    tiff += char(orientation & 0xff);
-    tiff += QByteArray(2, '\0');
-    tiff += QByteArray(4, '\0'); // no next IFD
+    const auto field = [littleEndian](quint32 value, int bytes) {
+        QByteArray b(bytes, '\0');
+        for (int i = 0; i < bytes; ++i)
+            b[littleEndian ? i : bytes - 1 - i] = char(value >> (8 * i));
+        return b;
+    };
+    const int valueBytes = type == 1 ? 1 : type == 3 ? 2 : 4;
+    QByteArray tiff = littleEndian ? QByteArray("II\x2a\0", 4) : QByteArray("MM\0\x2a", 4);
+    tiff += field(8, 4); // the first IFD
+    tiff += field(1, 2); // one entry
+    tiff += field(0x0112, 2) + field(type, 2) + field(1, 4);
+    tiff += field(orientation, valueBytes) + QByteArray(4 - valueBytes, '\0');
+    tiff += field(0, 4); // no next IFD
+    return tiff;
+}
+
+// An EXIF block inserted right after the JPEG's SOI marker.
+QByteArray withExif(const QByteArray& jpeg, const QByteArray& tiff)
+{
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray app1("\xff\xe1", 2);
     const quint16 length = quint16(payload.size() + 2);
@@ -100,6 +113,43 @@ QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
     app1 += char(length & 0xff);
     app1 += payload;
     return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
+{
+    return withExif(jpeg, exifTiff(orientation));
+}
+
+// A PNG with an eXIf chunk after its header chunk.
+QByteArray pngWithExif(const QByteArray& png, const QByteArray& tiff)
+{
+    const QByteArray typeAndData = "eXIf" + tiff;
+    quint32 crc = 0xffffffff; // the chunk's CRC-32, as PNG computes it
+    for (const char c : typeAndData) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+    }
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(tiff.size()), chunk.data());
+    chunk += typeAndData + QByteArray(4, '\0');
+    qToBigEndian<quint32>(~crc, chunk.data() + chunk.size() - 4);
+    return png.left(33) + chunk + png.mid(33);
+}
+
+// An icon file with one entry that is the PNG `png` (or `image` encoded as one).
+QByteArray pngIcon(const QByteArray& png)
+{
+    QByteArray file("\0\0\x01\0\x01\0", 6);
+    file += QByteArray("\0\0\0\0\x01\0\x20\0", 8); // 256x256 or more, 32 bits
+    QByteArray fields(8, '\0');
+    qToLittleEndian<quint32>(quint32(png.size()), fields.data());
+    qToLittleEndian<quint32>(22, fields.data() + 4);
+    return file + fields + png;
+}
+QByteArray pngIcon(const QImage& image)
+{
+    return pngIcon(encode(image, "png"));
 }
 
 // An icon file with one entry per image, in the given order, made from Qt's one-image icons.
@@ -248,6 +298,20 @@ private Q_SLOTS:
         QTest::newRow("JPEG: CMYK") << fixture("jpeg-cmyk-32x32.jpg") << QSize(32, 32) << QString();
         QTest::newRow("ICO: one entry") << ico_ << QSize(32, 32) << QString();
         QTest::newRow("CUR") << fixture("cur-32x32.cur") << QSize(32, 32) << QString();
+        QTest::newRow("DIB: no file header")
+            << write("clip.dib", readAll(bmp24_).mid(14)) << QSize(64, 48) << bmp24_;
+        QTest::newRow("ICO: a PNG entry")
+            << write("png-entry.ico", pngIcon(quadrants({ 64, 48 }))) << QSize(64, 48) << bmp24_;
+        QTest::newRow("PNG") << write("quadrants.png", encode(quadrants({ 64, 48 }), "png"))
+                             << QSize(64, 48) << bmp24_;
+        QTest::newRow("PNG: 16 bits a channel") << write("quadrants-16bit.png",
+            encode(quadrants({ 64, 48 }).convertToFormat(QImage::Format_RGBA64), "png"))
+                                                << QSize(64, 48) << bmp24_;
+        QTest::newRow("WebP: lossless")
+            << write("quadrants.webp", encode(quadrants({ 64, 48 }), "webp", 100)) << QSize(64, 48)
+            << bmp24_;
+        QTest::newRow("TIFF: the first of two pages")
+            << fixture("tiff-2pages-16x8.tif") << QSize(16, 8) << QString();
     }
 
     void decodesEachFormat()
@@ -262,6 +326,8 @@ private Q_SLOTS:
         QCOMPARE(full.size(), size);
         if (path == bmp24_ || path == jpeg_ || path == ico_)
             QVERIFY(showsQuadrants(full, { red, green, blue, yellow }));
+        if (path.endsWith(".tif"))
+            QVERIFY(showsQuadrants(full, { red, blue, red, blue }));
         if (path == bmp1_)
             QVERIFY(showsQuadrants(full, { Qt::black, Qt::white, Qt::black, Qt::white }));
         if (!reference.isEmpty())
@@ -282,6 +348,8 @@ private Q_SLOTS:
         QTest::newRow("JPEG named .bmp") << jpeg_ << "photo.bmp";
         QTest::newRow("GIF named .ico") << fixture("gif-animated-100x50.gif") << "anim.ico";
         QTest::newRow("icon named .jpg") << ico_ << "icon.jpg";
+        QTest::newRow("PNG named .bmp")
+            << write("quadrants.png", encode(quadrants({ 64, 48 }), "png")) << "picture.bmp";
         QTest::newRow("cursor named .gif") << fixture("cur-32x32.cur") << "cursor.gif";
         QTest::newRow("JPEG without a suffix") << jpeg_ << "photo";
     }
@@ -299,9 +367,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::newRow("text named .bmp") << write("notes.bmp", "These are not pixels.\n");
         QTest::newRow("empty file named .jpg") << write("empty.jpg", {});
-        QTest::newRow("PNG named .png") << write("picture.png", encode(quadrants({ 8, 8 }), "png"));
-        QTest::newRow("PNG named .bmp") << write("picture.bmp", encode(quadrants({ 8, 8 }), "png"));
-        QTest::newRow("header-less DIB") << write("clip.dib", readAll(bmp24_).mid(14));
+        QTest::newRow("SVG named .png")
+            << write("picture.png", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+        QTest::newRow("header-less DIB of 3 bits a pixel") << write("clip.dib", [this] {
+            QByteArray dib = readAll(bmp24_).mid(14);
+            dib[14] = 3;
+            return dib;
+        }());
         QTest::newRow("icon file with no entries")
             << write("none.ico", QByteArray("\0\0\1\0\0\0", 6));
         QTest::newRow("missing file") << dir_.filePath("missing.jpg");
@@ -421,6 +493,23 @@ private Q_SLOTS:
         patch32le(ico, 22 + 4, 60000);
         patch32le(ico, 22 + 8, 120000);
         QTest::newRow("ICO") << ico;
+
+        QByteArray png = encode(quadrants({ 64, 48 }), "png");
+        qToBigEndian<quint32>(60000, png.data() + 16);
+        qToBigEndian<quint32>(60000, png.data() + 20);
+        QTest::newRow("PNG") << png;
+        QTest::newRow("ICO: a PNG entry") << pngIcon(png);
+
+        // The two-page TIFF's first page, its width and height tags (SHORT or LONG) patched.
+        QByteArray tiff = readAll(fixture("tiff-2pages-16x8.tif"));
+        const qint64 ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
+        for (int i = 0; i < qFromLittleEndian<quint16>(tiff.constData() + ifd); ++i) {
+            char* entry = tiff.data() + ifd + 2 + 12LL * i;
+            const quint16 tag = qFromLittleEndian<quint16>(entry);
+            if (tag == 256 || tag == 257)
+                qToLittleEndian<quint16>(60000, entry + 8);
+        }
+        QTest::newRow("TIFF") << tiff;
     }
 
     void refusesHugeClaims()
@@ -520,6 +609,52 @@ private Q_SLOTS:
         const QImage full = picture.full();
         QCOMPARE(full.size(), size);
         QVERIFY(showsQuadrants(full, colours));
+    }
+
+    // An orientation stored as any integer type, in either byte order, in a JPEG decoded directly
+    // or by Qt's reader (a size libjpeg's scales do not divide), and in a PNG.
+    void orientationOfEveryIntegerType_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QSize>("size"); // stored
+        const QSize direct(1600, 800), byQt(1601, 801);
+        const QByteArray jpeg = encode(quadrants(direct), "jpeg");
+        QTest::newRow("JPEG, SHORT, big-endian")
+            << withExif(jpeg, exifTiff(6, 3)) << "jpg" << direct;
+        QTest::newRow("JPEG, LONG, big-endian")
+            << withExif(jpeg, exifTiff(6, 4)) << "jpg" << direct;
+        QTest::newRow("JPEG, SLONG, big-endian")
+            << withExif(jpeg, exifTiff(6, 9)) << "jpg" << direct;
+        QTest::newRow("JPEG, LONG, little-endian")
+            << withExif(jpeg, exifTiff(6, 4, true)) << "jpg" << direct;
+        QTest::newRow("JPEG, SHORT, little-endian")
+            << withExif(jpeg, exifTiff(6, 3, true)) << "jpg" << direct;
+        QTest::newRow("JPEG, BYTE") << withExif(jpeg, exifTiff(6, 1)) << "jpg" << direct;
+        const QByteArray odd = encode(quadrants(byQt), "jpeg");
+        QTest::newRow("JPEG by Qt's reader, LONG")
+            << withExif(odd, exifTiff(6, 4)) << "jpg" << byQt;
+        QTest::newRow("JPEG by Qt's reader, SHORT")
+            << withExif(odd, exifTiff(6, 3, true)) << "jpg" << byQt;
+        const QByteArray png = encode(quadrants({ 160, 80 }), "png");
+        QTest::newRow("PNG eXIf, LONG")
+            << pngWithExif(png, exifTiff(6, 4)) << "png" << QSize(160, 80);
+    }
+
+    void orientationOfEveryIntegerType()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, suffix);
+        QFETCH(QSize, size);
+        const QString path = write("turned." + suffix, bytes);
+        const QList<QColor> clockwise { blue, red, yellow, green };
+        const Picture picture = Picture::load(path, { 449, 385 });
+        QCOMPARE(picture.size(), size.transposed());
+        QVERIFY(showsQuadrants(
+            picture.render(size.transposed().scaled(449, 385, Qt::KeepAspectRatio)), clockwise));
+        const QImage full = picture.full();
+        QCOMPARE(full.size(), size.transposed());
+        QVERIFY(showsQuadrants(full, clockwise));
     }
 
     void decodeSizeCoversTheNeed_data()

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for SECONDS (default 60),
+# from its corpus (kept in build-fuzz/corpus/) and the project's seeds. Fails on any finding; the
+# input that found it is kept in build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-60}
+build=build-fuzz
+
+[ -f $build/build.ninja ] || cmake -S tests/fuzz -B $build -G Ninja \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build $build
+
+declare -A seeds=(
+  [fuzz_bitmap]="tests/picture/fixtures tests/fuzz/seeds/bitmap"
+  [fuzz_hive]=tests/fuzz/seeds/hive
+)
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+status=0
+for target in fuzz_bitmap fuzz_hive; do
+  mkdir -p $build/corpus/$target $build/artifacts
+  echo "== $target for $seconds s"
+  # The decoder may hold 1 GiB for one picture: room for that, and no more.
+  if ! $build/$target -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
+      -max_len=262144 -print_final_stats=1 -artifact_prefix=$build/artifacts/$target- \
+      $build/corpus/$target ${seeds[$target]} 2>$build/$target.log; then
+    status=1
+  fi
+  grep -E '^(Done|stat::|SUMMARY|==.*ERROR)' $build/$target.log || true
+done
+exit $status
