@@ -95,6 +95,7 @@ struct Dib
     qint64 bitsAt = 0;
     qint64 stride = 0;
     bool icon = false;
+    bool overBound = false; // refused for claiming more pixels than any picture may have
     qint64 profileAt = 0; // a V5 header's colour profile, which no pixel data overlaps
     qint64 profileEnd = 0;
 };
@@ -142,7 +143,8 @@ bool readDib(Bytes b, qint64 at, qint64 bitsAt, bool icon, Dib& dib, QString* er
             QStringLiteral("the bitmap header gives an invalid size (%1x%2)")
                 .arg(dib.width)
                 .arg(dib.height));
-    if (dib.width * dib.height > maxPicturePixels)
+    dib.overBound = dib.width * dib.height > maxPicturePixels;
+    if (dib.overBound)
         return failWith(error,
             QStringLiteral("the picture claims %1x%2 pixels, more than the %3-megapixel limit")
                 .arg(dib.width)
@@ -619,17 +621,23 @@ struct Located
     std::optional<IconEntry> icon;
 };
 
-std::optional<Located> locate(Bytes b, QString* error)
+std::optional<Located> locate(Bytes b, QString* error, bool* overBound = nullptr)
 {
     Located found;
+    // A refusal for the size claimed is told apart from other faults.
+    const auto refused = [&]() -> std::optional<Located> {
+        if (overBound)
+            *overBound = found.dib.overBound;
+        return std::nullopt;
+    };
     switch (bitmapKind(b.d)) {
     case BitmapKind::File:
         if (!b.has(0, 14) || !readDib(b, 14, b.u32(10), false, found.dib, error))
-            return std::nullopt;
+            return refused();
         return found;
     case BitmapKind::Dib:
         if (!readDib(b, 0, -1, false, found.dib, error))
-            return std::nullopt;
+            return refused();
         return found;
     case BitmapKind::Icon:
         found.icon = chooseIcon(b, error);
@@ -637,7 +645,7 @@ std::optional<Located> locate(Bytes b, QString* error)
             return std::nullopt;
         if (found.icon->png.isEmpty()
             && !readDib(b, found.icon->offset, -1, true, found.dib, error))
-            return std::nullopt;
+            return refused();
         return found;
     case BitmapKind::None:
         break;
@@ -673,10 +681,11 @@ BitmapKind bitmapKind(QByteArrayView head)
     return BitmapKind::None;
 }
 
-std::optional<BitmapProbe> probeBitmap(QByteArrayView head, qint64 total, QString* error)
+std::optional<BitmapProbe> probeBitmap(
+    QByteArrayView head, qint64 total, QString* error, bool* overBound)
 {
     const Bytes b { head, std::max<qint64>(total, head.size()) };
-    const std::optional<Located> found = locate(b, error);
+    const std::optional<Located> found = locate(b, error, overBound);
     if (!found)
         return std::nullopt;
     BitmapProbe probe;

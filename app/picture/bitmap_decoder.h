@@ -36,9 +36,11 @@ enum class BitmapKind { None, File, Dib, Icon };
 BitmapKind bitmapKind(QByteArrayView head);
 
 // The headers read from `head`, the first bytes of `total` (the whole file's length), and checked;
-// nullopt with `error` set when they cannot be used. An icon's directory and entries may lie
-// anywhere: give an icon file whole.
-std::optional<BitmapProbe> probeBitmap(QByteArrayView head, qint64 total, QString* error);
+// nullopt with `error` set when they cannot be used, and `overBound` (when given) set when that is
+// because the picture claims more than maxPicturePixels. An icon's directory and entries may
+// lie anywhere: give an icon file whole.
+std::optional<BitmapProbe> probeBitmap(
+    QByteArrayView head, qint64 total, QString* error, bool* overBound = nullptr);
 
 // The picture in `data` (any BitmapKind) decoded at 1/`reduction` of its size (1, 2, 4 or 8;
 // each output pixel the average of its block, the last blocks of a row or column partial).

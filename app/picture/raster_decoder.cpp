@@ -301,7 +301,10 @@ void RasterFile::probeBitmapFamily()
     const qint64 head = info_.format == "ico" ? std::min(total, maxDecodeBytes) : bitmapHeadBytes;
     bytes_ = file_.read(head);
     QString error;
-    const std::optional<BitmapProbe> probe = probeBitmap(bytes_, total, &error);
+    bool overBound = false;
+    const std::optional<BitmapProbe> probe = probeBitmap(bytes_, total, &error, &overBound);
+    if (!probe && overBound)
+        throw TooLargeError(QStringLiteral("%1: %2").arg(path_, error));
     if (!probe)
         fail(path_, error);
     bitmap_ = *probe;

@@ -163,8 +163,11 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(bool, ahead);
         QTemporaryDir dir;
-        const QString path = dir.filePath("p.bmp");
-        writeBitmap(path, size, Qt::red);
+        // A PNG, decoded whole whatever the size asked for (a bitmap is reduced as it decodes).
+        const QString path = dir.filePath("p.png");
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(path, "PNG"));
         const forms::MemoryBudget memory(8LL << 20);
         PicturePreparer preparer(64LL << 20, 2, memory);
         const QSize small(100, 100);
@@ -234,7 +237,7 @@ private Q_SLOTS:
         // A bitmap's headers claiming 17000 x 17000 pixels of 24 bits.
         QByteArray huge = QByteArray::fromHex("424d36000000000000003600000028000000684200006842"
                                               "0000010018000000000000000000000000000000000000"
-                                              "0000000000");
+                                              "00000000000000"); // a whole 40-byte header
         QTest::newRow("too many pixels") << huge << "too large" << 0;
     }
     void showsWhatItDecodedToShow()
