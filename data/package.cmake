@@ -31,8 +31,9 @@ chosen one stretched, fitted or at its actual size, with a full-screen view,
 two slideshows, copying into picture folders, the trash, the clipboard and
 the desktop's wallpaper.
 
-It reads BMP, GIF, JPEG, ICO, CUR, WMF and EMF pictures, telling the format
-from the content; metafiles are drawn in a bounded helper process.")
+It reads BMP, GIF, JPEG, ICO, CUR, WMF, EMF, PNG, WebP and TIFF pictures,
+telling the format from the content; metafiles are drawn in a bounded helper
+process.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the binaries do not link but load or run: Qt's X11 and Wayland platform plugins and its
 # image plugins, the launcher's xdg-open, and the helper's importer for collapsed EMF files.
