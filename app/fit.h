@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The rules that fit a picture into the pane, in single precision as the window uses them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fitting the picture into the pane: the scroll fit and the auto-fit.
 #include "app/Form1.h"
 

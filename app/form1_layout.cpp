@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window's controls, placed in twips, and its menu bar.
 #include "app/Form1.h"
 #include "app/dialog_parts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Showing a file or folder given on the command line, or handed over by a later start, the
 // way the user reaches one: its folder in the browser, then the file chosen in File1 and
 // shown as a click shows it.

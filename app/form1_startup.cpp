@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window's start-up, the "Exit" command and the end of the window.
 #include "app/Form1.h"
 #include "app/filter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/info_text.h"
 
 #include "app/forms/conversions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // For benchmarks of the start: with LUMORA_EXIT_WHEN_DRAWN set, the program prints the

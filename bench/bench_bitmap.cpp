@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bitmap decoder against Qt's reader, paired in one run, and the bitmaps to measure it on.
 #include "app/picture/picture.h"
 #include "bench/measure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `lumora-bench browse FOLDER [PRESSES] [--actual]`: the real main window (in "Actual Size" with
 // --actual, else as it starts) shows the folder's first entry,
 // then a person holds the Down arrow: presses 40 ms apart, sent from another thread so that

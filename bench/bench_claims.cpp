@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `lumora-bench make-claims DIR rle8|progressive [COUNT]`: a folder of small files that claim
 // large pictures, for `browse` and `slideshow` to show that the decodes in flight stay within
 // the program's memory budget. rle8: eight (or COUNT) 8-bit RLE bitmaps of about 53 KB that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Metafiles to measure with. `lumora-bench make-emf OUT.emf LINES` writes an 800x600 EMF of
 // LINES two-point lines (36 bytes each: 400,000 make 14 MB); `lumora-bench make-wmf OUT.wmf
 // SIDE` writes a WMF of a few records whose header claims SIDE x SIDE pixels at 96 dpi.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `lumora-bench refresh DIR`: the real folder refresh on DIR, and the opening of DIR in the
 // folder list from its parent. `lumora-bench make-folder DIR FILES SUBFOLDERS` makes a test
 // folder: FILES empty files (a third of them named as pictures) and SUBFOLDERS sub-folders.

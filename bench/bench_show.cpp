@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `lumora-bench show FILE...`: the real click in "Auto-Fit Size" until the picture is painted
 // in the pane, and the opening of the full-screen view on a 1920x1080 screen, each against
 // libjpeg-turbo's djpeg decoding the same file. `lumora-bench make-photo OUT.jpg` writes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `lumora-bench slideshow FOLDER [--window] [--interval MS]`: the real slideshow of the folder
 // at the given interval (1 ms, the optimised speed, unless told), full screen on a 1920x1080
 // screen or, with --window, in the main window's pane in "Auto-Fit Size". Prints the slides

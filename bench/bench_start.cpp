@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `lumora-bench start FOLDER [ROUNDS]`: the viewer started as a process in FOLDER, to its file
 // list drawn, paired round by round with the floor: a bare Qt window of the main window's size
 // holding one list of the folder's picture names (`lumora-floor-start FOLDER`, a program of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `lumora-floor-start FOLDER`: the floor of the viewer's start. A bare Qt window of the main
 // window's size with one list of the folder's picture names, which prints the monotonic clock
 // and ends once the list has been drawn. It links Qt Widgets alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The benchmark program: speed and memory of the real code on real files.
 #include "bench/bench_load.h"
 

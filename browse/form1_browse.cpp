@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The folder browser: the folder refresh, drive changes, the filter and the folder commands.
 #include "app/Form1.h"
 #include "app/info_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Showing the clicked file: the picture, its size, date, pixel size and the caption.
 #include "app/Form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Opening the full-screen single view of the picture in the pane.
 #include "app/Form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three view modes, the banner click that cycles them, picture clicks and scrolling.
 #include "app/Form1.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Run by CPack on the staged files before it packs them: Debian's documentation files and
 # compressed manual pages. CPACK_TEMPORARY_INSTALL_DIRECTORY is the staged root.
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Debian package, made by CPack from the install rules: `make deb` (or `cpack -G DEB` in a
 # build folder). Its version is the project's; its library dependencies are computed from the
 # binaries by dpkg-shlibdeps. Desktop and MIME databases are updated by the triggers the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "desktop/Form11.h"
 
 #include "app/Form1.h"

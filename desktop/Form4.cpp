@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "desktop/Form4.h"
 
 #include "app/dialog_parts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "About..." and "LMR On the Web...": both show the one About box.
 #include "app/Form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Properties...": the properties dialog, and the dialogs it opens. Each is one window, brought
 // forward when it is open already.
 #include "app/Form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system tray: the main window away in the tray, and back on a left-button press on its
 // icon. Where the desktop has no tray the window goes to the task bar instead, so it can
 // always be brought back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Set As Wallpaper...": the selected file, tiled, centred or stretched, as the desktop's
 // wallpaper. The layout is recorded first, then the file copied and the desktop told; nothing
 // is shown either way.

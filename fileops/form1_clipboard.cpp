@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture in the pane to the clipboard, and a picture from the clipboard into the pane.
 #include "app/Form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Opening the dialog that copies the selected file to a chosen folder.
 #include "app/Form1.h"
 

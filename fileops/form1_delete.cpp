@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Delete File...": the selected file to the trash, after the user agrees.
 #include "app/Form1.h"
 

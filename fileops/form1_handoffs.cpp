@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Handing the shown file to its associated program, and the browsed folder to the file
 // manager. Neither is waited for.
 #include "app/Form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PicFolder commands: copying the picture in hand into a category folder from the File
 // menu and from a paused window-mode show, and the dialog that creates the PicFolder.
 #include "app/Form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "fileops/picfolder_art.h"
 
 #include <QPainter>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Fails when a library below the windows includes a header from above it. The layers, lowest
 # first: settings and picture (which may use three header-only pieces of the runtime layer:
 # its failure type, the file-name codec and the non-blocking open), then platform (the desktop

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs every Debian package the viewer needs to build, run and test.
 # Does nothing (quickly) when all of them are present already.
 set -euo pipefail

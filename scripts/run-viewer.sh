@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Starts the viewer (`make run`). On a desktop it simply runs. On a machine with no display it
 # starts in a private X session (scripts/xsession.sh): once its main window is up a screenshot
 # is saved in the build folder and its path printed, then the viewer and the session stop.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs clang-tidy with .clang-tidy (every finding an error) over the project's own sources,
 # in parallel, from the build's compile_commands.json: configure and build first, so the
 # generated moc sources exist. Usage: scripts/tidy.sh [BUILD_DIR]   (default build/)

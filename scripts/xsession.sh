@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs one command inside a private X session: Xvfb on a free display (picked by the server
 # itself, so parallel runs never clash), reachable only through its local socket and a private
 # cookie, with openbox as the window manager. Everything is stopped again when the command ends.

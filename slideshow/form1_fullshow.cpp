@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The full-screen slideshow: its start, its tick, the fit into the screen and its end.
 #include "app/Form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What both slideshows share: their wiring, the ticks that wait for their slide, and the
 // slides prepared ahead on the workers.
 #include "app/Form1.h"

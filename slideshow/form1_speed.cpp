@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speed menu of a paused window-mode show, and the way to the speed dialog.
 #include "app/Form1.h"
 

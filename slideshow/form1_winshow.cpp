@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window-mode slideshow: the show in the main window's pane, its tick, and its Pause,
 // Resume and Cancel on the menu bar.
 #include "app/Form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "slideshow/slide_gate.h"
 
 #include "app/forms/event_guard.h"

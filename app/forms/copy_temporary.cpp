@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/forms/copy_temporary.h"
 
 #include "app/forms/error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/forms/files.h"
 
 #include "app/forms/copy_temporary.h"

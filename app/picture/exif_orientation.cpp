@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/exif_orientation.h"
 
 #include "app/picture/device_bytes.h"

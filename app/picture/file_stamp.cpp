@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/file_stamp.h"
 
 #include "app/forms/native_name.h"

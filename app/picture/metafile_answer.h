@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The one answer the lumora-metafile helper writes on its standard output, and the size it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/raster_decoder.h"
 
 #include "app/forms/error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/platform/launcher.h"
 
 #include "app/forms/native_name.h"

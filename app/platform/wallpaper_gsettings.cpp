@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The wallpaper of GNOME and its family, of Cinnamon and of MATE: their gsettings keys.
 #include "app/platform/run_tool.h"
 #include "app/platform/wallpaper_setter.h"

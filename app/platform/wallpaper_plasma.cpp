@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The wallpaper of KDE Plasma: a script that plasmashell runs for every desktop.
 #include "app/platform/wallpaper_setter.h"
 

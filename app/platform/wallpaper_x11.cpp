@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The wallpaper of a bare X11 session: a pixmap of the screen's size drawn from the picture,
 // made the root window's background and announced with _XROOTPMAP_ID and ESETROOT_PMAP_ID,
 // the properties compositors and terminals read. The connection that made it closes with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The wallpaper of Xfce: the backdrop of every screen, monitor and workspace in xfconf.
 #include "app/platform/run_tool.h"
 #include "app/platform/wallpaper_setter.h"

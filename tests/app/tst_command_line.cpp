@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line: what each argument list asks for, the path made absolute, and the built
 // program answering --help, --version and wrong options without a display.
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hand-over socket on a real local socket in a private runtime folder: who may reach it,
 // what it takes, and what it drops without an answer.
 #include <QLocalSocket>

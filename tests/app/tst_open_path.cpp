@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A file or folder given on the command line or by a later start, opened in the real window
 // on real folders and pictures: the browser goes to its folder and the file is shown as a
 // click shows it, or refused as a click refuses it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Names of files and folders are shown as they stand in every label and message box, never
 // read as markup: "<b>x.bmp" does not turn bold and "<font color=white>x.bmp" does not vanish.
 #include <QApplication>

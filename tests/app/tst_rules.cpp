@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rules that need no window: conversions, fitting, name matching and order, mount table.
 #include <QLocale>
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up of the main window on a real hive file and real folders, its trap, and its menu
 // bar.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The folder browser on real folders: filter, folder changes, refresh, drives that are not
 // ready, folders that vanish, and the jump to the default folder.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Showing pictures in the pane: the click, the information frame, the failure path, the
 // view modes, scrolling and the full-screen view, on real picture files.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // On a screen of twice the density (run with QT_SCALE_FACTOR=2): a picture shrunk into the
 // pane, the full-screen view or either show is drawn in the screen's own pixels, so one-pixel
 // stripes stay stripes instead of turning grey.

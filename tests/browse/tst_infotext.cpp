@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The texts of the file-information frame.
 #include <QLocale>
 #include <QTest>

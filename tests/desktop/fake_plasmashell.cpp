@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A stand-in for plasmashell on a private session bus: it takes the scripting interface's
 // evaluateScript calls and keeps the last script in the file named by its one argument. It
 // says "ready" once its name is on the bus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The About box: one box from both Help items, its fixed texts and the build's addresses, and
 // the home page handed to the desktop at each press of its button.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The properties dialog and the two dialogs it opens, on the real hive file: what each shows
 // when it opens, what each button stores, and what a write that fails leaves.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The wallpaper commands on each desktop: the layout values in the hive, the copy, and the
 // setting read back through the desktop's own tools: gsettings (keyfile backend) for GNOME,
 // Cinnamon and MATE, xfconf-query against a real xfconfd on a private D-Bus session for Xfce,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: the preference dialogs and the About box in the real window, each opened the way
 // a person opens it ("Properties..." and its picture buttons, the Help menu), at its laid-out
 // size, and closed by its own button. A screenshot of each is kept in the build folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: how a picture reaches the screen of the real window. One that takes seconds to
 // load (a metafile, drawn by a helper that takes its time) leaves the window drawn while it
 // loads, and a key pressed

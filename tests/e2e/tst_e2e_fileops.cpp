@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: "Delete File..." in the real window asks first, with No as the answer that
 // Return gives; Yes moves the shown picture to the trash of the (private) home, and the list
 // no longer shows it. The copy dialog stays above the main window, refuses the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end, with the program installed into a temporary prefix: `lumora-viewer FILE` shows
 // the picture, a later start hands its file or folder to the running copy, which shows it and
 // comes back to the front, and a path that does not exist is reported before the usual start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end, as a user installs it: the Debian package built from this build, checked by
 // Debian's own tools (its name, version, computed dependencies, files and lintian), then, as
 // root, installed with apt, its viewer started from the installed desktop entry's command

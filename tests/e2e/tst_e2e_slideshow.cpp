@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: both slideshows play a folder of every format on a real X server with a window
 // manager, to the finished banner. The full-screen show draws its labels, pauses on a click
 // with the option window above it and goes on from there in front; the window-mode show

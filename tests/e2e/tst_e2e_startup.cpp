@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: the built viewer on a real X server with a window manager. Start-up names the
 // working folder in the title (the home folder when the working folder is gone), a second copy is
 // refused while the first runs on (its window brought forward), a copy that was killed does not

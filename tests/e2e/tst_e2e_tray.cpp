@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: the system tray with a real XEmbed tray host (trayer) on Xvfb. The window goes
 // to the tray from the menu and at start-up; a left press on the icon brings it back, a right
 // or middle click and the pointer resting do nothing, a double click restores once. Without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: a click on a picture in the real window shows it and names it in the title;
 // the full-screen view opens over the screen, out of the task list, and closes on a click or
 // a close key; closing the main window

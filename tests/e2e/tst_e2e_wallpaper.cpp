@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End to end: "Set As Wallpaper..." in the real window on a bare X11 session (Xvfb with
 // openbox, kept from resetting): the picture given on the command line becomes the root
 // window's pixmap, tiled, and the root shows it wherever no window covers it.

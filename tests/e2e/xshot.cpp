@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // lumora-xshot: saves a screenshot of an X display as PNG, for the run script and the
 // end-to-end tests (the X tools write only XWD, which Qt cannot read).
 //

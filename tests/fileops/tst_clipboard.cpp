@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Clipboard copy and paste in the window: the picture goes out whole, a pasted picture is
 // "Untitled" under the view mode, and anything but image data is refused.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clipboard on a real X server with xclip as the other program: what we copy is read back
 // as a PNG of the whole picture and as image data only; a PNG that xclip offers is pasted, and
 // text it offers is refused. Run inside scripts/xsession.sh.

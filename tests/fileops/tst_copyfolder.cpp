@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The dialog that copies the selected file to a chosen folder, on real folders and files and
 // the real hive file: its load, its folder and drive changes, OK and Cancel.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Delete File..." on real files and the real trash of a private home: the question, the
 // move to the trash, a failure reported, and the folder refresh whatever the outcome.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Edit Image..." and "Open Folder in Windows..." hand the path to xdg-open: a fake one first
 // on PATH records its working folder and arguments. A name that a shell would read as
 // commands or an option arrives as one argument, nothing else runs, and nothing waits.

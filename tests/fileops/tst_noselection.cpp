@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file commands with no file in hand: right after start-up, after a folder change and
 // after a paste (a pasted picture is no file), each gives its message and does nothing else.
 #include <QClipboard>

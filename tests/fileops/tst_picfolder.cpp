@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Copying the picture in hand into the PicFolder's category folders, from the browser and
 // from both paused slideshows, on real folders in a private home; and the PicFolder dialog.
 #include <QAction>

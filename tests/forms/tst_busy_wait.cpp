@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Waiting for slow work on the user-interface thread: the window goes on being drawn under the
 // wait cursor, while timers wait until the work has ended; a short wait is a plain one.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The controls' event rules on real widgets and real folders: assigning the value shown runs
 // no handler, a new value runs one, a value that fails keeps the old one and runs none, and a
 // double click is one double click. Each row lists every handler run and message shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <QClipboard>
 #include <QGuiApplication>
 // File and clipboard services on real files: copy, make folder, length, clipboard bitmap.

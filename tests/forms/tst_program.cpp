@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The running-copy lock on real lock files in a private runtime folder: what a crash, a power
 // cut or a stray file leaves there is taken over; a running copy still refuses the next one.
 // Some cases run this program again as a child process (see main) to be that running copy.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An image control whose window moves to a screen of twice the density (two offscreen screens
 // from two_screens.json) prepares its picture anew for that screen's pixels.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The service registry: services put in place for a while, and put back afterwards.
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The timer: enabled and interval apart, interval 0 gives no tick, ticks never overlap, and a
 // new interval counts from the moment it is set.
 #include <QTest>

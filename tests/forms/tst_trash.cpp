@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The freedesktop.org Trash on real files: the home trash and the trash of a second file
 // system, the info file, name clashes and failures; what we trash is listed and restored by
 // the desktop's own tools (gio with gvfs, trash-cli).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bitmap decoder on arbitrary bytes: as a file (BMP, header-less DIB, icon or cursor), at
 // every reduction it offers, and as a packed DIB with and without an offset of its bits.
 

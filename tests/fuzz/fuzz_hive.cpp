@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings hive parser on arbitrary bytes. What it writes out reads back; read and written
 // again, it gives the same text. Input with carriage returns is only read back: a kept line that
 // ends in a carriage return before its CRLF is written with that CR, which the next read takes

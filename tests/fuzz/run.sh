@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for SECONDS (default 60),
 # from its corpus (kept in build-fuzz/corpus/) and the project's seeds. Fails on any finding; the
 # input that found it is kept in build-fuzz/artifacts/.

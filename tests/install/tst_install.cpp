@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The installed program, file by file, in a temporary prefix: each file in its place and
 // nothing else, and the desktop entry, metainfo, file types, icon and man page as the
 // desktop's own tools read them.

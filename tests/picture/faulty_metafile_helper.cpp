@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The metafile helper built with faults the tests ask for in LUMORA_METAFILE_TEST_FAULT, run
 // once the real helper's bounds are set and its input is read:
 //   hang, spin, crash    stalls, burns processor time, dies of a signal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our decoder of the bitmap family on bitmaps built byte by byte in the test, and on a few real
 // files that other readers got wrong: the pixels it gives are stated as numbers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The decoder corpus: real pictures from other projects with a manifest of what each must do.
 // Every `good` file loads at its listed size; `odd` and `bad` files never crash, hang or take
 // more memory than the bound, and the decompression bombs among them are refused.

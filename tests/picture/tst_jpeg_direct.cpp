@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The direct JPEG decode gives exactly the pixels of Qt's reader, at every DCT scale, and
 // steps aside for what it does not take: CMYK, damaged data.
 

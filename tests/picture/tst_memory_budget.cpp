@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one budget of the decodes in flight: what it admits, what waits, and that every
 // reservation gives its memory back however it ends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/forms/error.h"
 #include "app/picture/metafile.h"
 #include "tests/support/test_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Rules of the metafile helper: when libemf2svg's SVG has collapsed, how
 // a converter's SVG gets the natural size, and how it and a metafile's text are mended for
 // QtSvg, and how Inkscape is started.

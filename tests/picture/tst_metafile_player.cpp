@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The metafile player on small WMF and EMF files written by the test: what each record draws,
 // told by the colours of chosen pixels, and how it copes with records that lie about their
 // sizes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture loading: every raster format, the traps of Qt's readers on this platform, the format
 // told by content, EXIF orientation, decoding for the drawn size, and bad input.
 

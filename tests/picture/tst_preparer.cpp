@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures prepared ahead on worker threads: handed out while the file is unchanged, never
 // once it changed, and held within their memory budget.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hive file: the registry editor's export format read and written exactly, bad files
 // kept, crashes and concurrent writers survived. Some cases run this program again as a child
 // process (see main) to be another writer or to crash in the middle of writing.

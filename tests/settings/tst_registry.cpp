@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings store over a real hive file: what reads back, what is stored, and that reads
 // see the file as it is at that moment.
 

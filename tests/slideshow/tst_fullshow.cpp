@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The full-screen slideshow on real folders: its start, ticks driven one by one, the fit and
 // the labels, the end, the pause with the option window and what that window does.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The slideshow speed: the levels, the speed holder as the shows read it, the speed dialog
 // with its markers and saved setting, and the Speed menu of a paused window-mode show.
 #include <QAction>

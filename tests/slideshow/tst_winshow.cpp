@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window-mode slideshow on real folders: its start, ticks driven one by one in each view
 // mode, the menu bar and controls in each state, pause, resume and cancel.
 #include <QAction>

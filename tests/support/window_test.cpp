@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/window_test.h"
 
 #include "app/forms/file_list.h"

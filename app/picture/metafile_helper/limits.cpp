@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/metafile_helper/limits.h"
 
 #include "app/picture/metafile_helper/sanitizer.h"

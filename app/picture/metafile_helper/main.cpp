@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // lumora-metafile: converts one WMF or EMF picture, read from standard input, and renders it.
 //
 // The metafile parsers are old C code with a record of memory-safety faults, so the viewer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The helper's own sanitizer settings, read by the sanitizer runtimes at start (the
 // ASAN_OPTIONS and UBSAN_OPTIONS variables still override them). Unused in normal builds.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/metafile_helper/svg_mend.h"
 
 #include "app/picture/metafile_helper/svg_tags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Plays the records of a WMF file. Every record's size is checked against the file before it
 // is read, and every count inside it against the record.
 #include "app/picture/metafile_helper/gdi_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer entry for the metafile player: any bytes are played onto a small picture. A
 // refusal (std::runtime_error) is a fine answer; a crash, a sanitizer report or a hang is not.
 #include "app/picture/metafile_helper/metafile_player.h"
