@@ -53,12 +53,6 @@ QRgb scenePixel(int x, int y, std::mt19937& random)
         channel(((x + y) / 16) % 256));
 }
 
-bool save(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // Each pixel of the picture in `bits` bits; 8-bit pixels index a 6x6x6 colour cube.
 QByteArray rows(int bits, std::mt19937& random)
 {
@@ -123,11 +117,11 @@ int benchMakeBitmaps(const QStringList& args)
     appendLe(masks, 0x3ff00000, 4);
     appendLe(masks, 0x000ffc00, 4);
     appendLe(masks, 0x000003ff, 4);
-    const bool saved
-        = save(dir.filePath("rgb24-6000x4000.bmp"), bitmapFile(24, 0, {}, rows(24, random)))
-        && save(
+    const bool saved = writeBenchFile(dir.filePath("rgb24-6000x4000.bmp"),
+                           bitmapFile(24, 0, {}, rows(24, random)))
+        && writeBenchFile(
             dir.filePath("rle8-6000x4000.bmp"), bitmapFile(8, 1, palette, rle8(rows(8, random))))
-        && save(
+        && writeBenchFile(
             dir.filePath("bitfields32-6000x4000.bmp"), bitmapFile(32, 3, masks, rows(32, random)));
     return saved ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 // the program's memory budget. rle8: eight (or COUNT) 8-bit RLE bitmaps of about 53 KB that
 // claim 14000x14000 pixels (each decode costs nearly 1 GB); progressive: twenty progressive
 // JPEGs of 8000x8000 whose coefficient buffers cost about 190 MB each at any scale.
+#include "bench/measure.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -45,12 +47,6 @@ QByteArray rle8Claiming(int side, int paintedRows, int seed)
     return bitmap + rows;
 }
 
-bool save(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
 } // namespace
 
 int benchMakeClaims(const QStringList& args)
@@ -89,8 +85,9 @@ int benchMakeClaims(const QStringList& args)
     }
     for (int i = 0; i < count; ++i) {
         const bool ok = kind == "rle8"
-            ? save(dir.filePath(QString("claim%1.bmp").arg(i)), rle8Claiming(14000, 480, i))
-            : save(dir.filePath(QString("claim%1.jpg").arg(i)), jpeg);
+            ? writeBenchFile(
+                dir.filePath(QString("claim%1.bmp").arg(i)), rle8Claiming(14000, 480, i))
+            : writeBenchFile(dir.filePath(QString("claim%1.jpg").arg(i)), jpeg);
         if (!ok) {
             QTextStream(stderr) << "cannot write into " << args[0] << "\n";
             return 1;

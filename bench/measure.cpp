@@ -4,6 +4,7 @@
 #include "app/forms/services.h"
 
 #include <QProcess>
+#include <QSaveFile>
 #include <QTextStream>
 #include <sys/resource.h>
 
@@ -12,6 +13,12 @@ double peakMemoryMb()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+bool writeBenchFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 double commandMedianMs(int runs, const QString& program, const QStringList& arguments)

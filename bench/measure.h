@@ -31,6 +31,9 @@ inline double medianMs(int runs, const std::function<void()>& work)
 // The process's peak resident memory so far, in megabytes.
 double peakMemoryMb();
 
+// Writes `bytes` to a file made for a benchmark (atomically); false when that fails.
+bool writeBenchFile(const QString& path, const QByteArray& bytes);
+
 // The median time of an outside command, in milliseconds; negative when it cannot run.
 double commandMedianMs(int runs, const QString& program, const QStringList& arguments);
 
