@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/app_style.h"
 
+#include "app/forms/drawn_icon.h"
+
 #include <QApplication>
-#include <QPainter>
-#include <QPixmap>
 #include <QProxyStyle>
 
 namespace {
@@ -19,21 +19,11 @@ public:
     {
         if (icon != SP_ToolBarHorizontalExtensionButton)
             return QProxyStyle::standardIcon(icon, option, widget);
-        QIcon drawn;
-        for (const int ratio : { 1, 2 }) {
-            QPixmap pixmap(8 * ratio, 8 * ratio);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.scale(ratio, ratio);
+        return forms::drawnIcon(8, [](QPainter& painter) {
             painter.setPen(QPen(QApplication::palette().buttonText().color(), 1.2));
             for (const double x : { 1.5, 4.5 })
                 painter.drawPolyline(QPolygonF({ { x, 1.5 }, { x + 2.5, 4 }, { x, 6.5 } }));
-            painter.end();
-            pixmap.setDevicePixelRatio(ratio);
-            drawn.addPixmap(pixmap);
-        }
-        return drawn;
+        });
     }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/forms/dir_list.h"
 
+#include "app/forms/drawn_icon.h"
 #include "app/forms/drives.h"
 #include "app/forms/error.h"
 #include "app/forms/event_guard.h"
@@ -11,8 +12,6 @@
 
 #include <QDir>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <algorithm>
 
 namespace forms {
@@ -31,15 +30,8 @@ QString absoluteFolder(const QString& folder)
 // than the rest of the main window's start.
 QIcon drawnFolderIcon(bool open)
 {
-    QIcon icon;
-    for (const int ratio : { 1, 2 }) {
-        QPixmap pixmap(16 * ratio, 16 * ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(ratio, ratio);
-        const QColor edge(150, 115, 30);
-        painter.setPen(QPen(edge, 1.0));
+    return drawnIcon(16, [open](QPainter& painter) {
+        painter.setPen(QPen(QColor(150, 115, 30), 1.0));
         painter.setBrush(QColor(222, 184, 80));
         // The tab and the back.
         painter.drawPolygon(QPolygonF(
@@ -50,11 +42,7 @@ QIcon drawnFolderIcon(bool open)
                 QPolygonF({ { 3.5, 7.5 }, { 15.5, 7.5 }, { 13, 13.5 }, { 1.5, 13.5 } }));
         else
             painter.drawRect(QRectF(1.5, 6.5, 13, 7));
-        painter.end();
-        pixmap.setDevicePixelRatio(ratio);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 } // namespace
