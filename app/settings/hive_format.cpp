@@ -283,7 +283,12 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
     bool onlyBlank = true;
     bool headerPlace = true; // the first line that is not blank or a comment may be the header
     qsizetype current = -1; // the key whose lines these are; -1 before the first key
+    // A kept line that ends in a backslash would go on into the next line written after it: a
+    // blank line after it is kept too, and so is one in place of a value line that is written
+    // elsewhere (a name given twice), so that the file reads the same when written again.
+    bool keptGoesOn = false;
     const auto keep = [&](const QByteArray& raw) {
+        keptGoesOn = raw.trimmed().endsWith('\\');
         if (current < 0) {
             hive.preamble_.push_back(raw);
             return;
@@ -300,8 +305,12 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
             continue;
         }
         const QStringView line = QStringView(*fileLine.text).trimmed();
-        if (line.isEmpty())
+        if (line.isEmpty()) {
+            if (std::exchange(keptGoesOn, false))
+                keep(fileLine.raw);
             continue;
+        }
+        const bool afterGoingOn = std::exchange(keptGoesOn, false);
         onlyBlank = false;
         if (line.startsWith(u';')) {
             anyRead = true;
@@ -332,7 +341,10 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
         const auto value = parseValue(line, lines, index);
         if (value && current >= 0 && !hive.keys_[current].path.isEmpty()) {
             anyRead = true;
+            const size_t before = hive.keys_[current].values.size();
             hive.setValue(hive.keys_[current].path, *value);
+            if (afterGoingOn && hive.keys_[current].values.size() == before)
+                keep({});
             continue;
         }
         for (qsizetype i = first; i <= index; ++i)

@@ -201,6 +201,9 @@ private Q_SLOTS:
             << h << QByteArray("\"FileSize\"=hex(1):31,\\") << "1";
         QTest::newRow("hex continued over a bad line")
             << h << QByteArray("\"FileSize\"=hex(1):31,\\\n  zz") << "1";
+        // Written back without its blank line, the last line would go on the first.
+        QTest::newRow("hex continued over a blank line")
+            << h << QByteArray("\"FileSize\"=hex(1):31,\\\n\n  32") << "1";
         // The values under a key line that cannot be read belong to no key.
         QTest::newRow("key not closed") << h << QByteArray("[HKEY_CURRENT_USER\\X") << "";
         QTest::newRow("key deletion") << h << QByteArray("[-HKEY_CURRENT_USER\\X]") << "";
