@@ -9,6 +9,7 @@
 #include "app/forms/image_control.h"
 #include "app/forms/timer.h"
 #include "app/paths.h"
+#include "app/picture/picture_preparer.h"
 #include "bench/measure.h"
 #include "slideshow/Form6.h"
 
@@ -130,6 +131,8 @@ int benchSlideshow(const QStringList& args)
     const QString scale = inWindow ? "1/8" : "1/2";
     const double djpegMs = sequentialDjpegMs(jpegs, scale);
     const double djpegRate = djpegMs > 0 ? jpegs.size() / (djpegMs / 1000.0) : -1;
+    const int workers = forms::PicturePreparer::defaultWorkers(); // as Form1 makes it
+    const double floorRate = parallelTjbenchRate(jpegs, scale, workers);
 
     QTextStream(stdout) << "folder\t" << folder << "\nshow\t"
                         << (inWindow ? "window mode, Auto-Fit Size" : "full screen 1920x1080")
@@ -138,6 +141,10 @@ int benchSlideshow(const QStringList& args)
                         << seconds << "\npictures per second\t" << rate << "\ndjpeg -scale "
                         << scale << " one after the other, pictures per second\t" << djpegRate
                         << "\nratio to djpeg\t" << (djpegRate > 0 ? rate / djpegRate : -1)
-                        << "\npeak memory MB\t" << memory << "\n";
+                        << "\ntjbench -scale " << scale << " on " << workers
+                        << " processes at once (the preparer's workers), pictures per second\t"
+                        << floorRate << "\nratio to the parallel floor\t"
+                        << (floorRate > 0 ? rate / floorRate : -1) << "\npeak memory MB\t" << memory
+                        << "\n";
     return drawn.size() == slides ? 0 : 1;
 }
