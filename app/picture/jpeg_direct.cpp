@@ -1,5 +1,7 @@
 #include "app/picture/jpeg_direct.h"
 
+#include "app/picture/pixel_buffer.h"
+
 #include <csetjmp>
 #include <jpeglib.h>
 
@@ -87,8 +89,9 @@ std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator)
     Decoder d;
     if (!start(d, file, denominator))
         return std::nullopt;
-    QImage image(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height),
-        QImage::Format_RGB32);
+    // Each row is written whole: the buffer needs no filling first.
+    QImage image = mappedImage(static_cast<int>(d.info.output_width),
+        static_cast<int>(d.info.output_height), QImage::Format_RGB32);
     if (image.isNull() || !readRows(d, image.bits(), image.bytesPerLine()))
         return std::nullopt;
     return image;
