@@ -2,8 +2,10 @@
 
 #include "app/picture/pixel_buffer.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <jpeglib.h>
+#include <vector>
 
 namespace forms {
 
@@ -80,7 +82,104 @@ bool readRows(Decoder& d, uchar* pixels, qsizetype stride)
     return d.info.err->num_warnings == 0;
 }
 
+// How each source pixel of a line of `from` pixels falls into a line of `to` (at most `from`)
+// when the line is shrunk by averaging areas: the first target pixel it touches and the part
+// of it that lies there; the rest, if any, lies in the next.
+struct Span
+{
+    int target = 0;
+    float first = 1;
+};
+
+std::vector<Span> spans(int from, int to)
+{
+    std::vector<Span> out(static_cast<std::size_t>(from));
+    const double step = double(from) / to; // source pixels a target pixel covers
+    for (int i = 0; i < from; ++i) {
+        const int target = std::min(to - 1, int(i / step));
+        const double end = (target + 1) * step; // where that target pixel ends
+        out[std::size_t(i)] = { target, float(std::min(1.0, end - i)) };
+    }
+    return out;
+}
+
+// Decodes every row and averages it into `result`, a row at a time: the full-scale rows
+// are never all held. False on any error or warning.
+bool readRowsShrunk(Decoder& d, QImage& result)
+{
+    const int width = int(d.info.output_width), height = int(d.info.output_height);
+    const int outWidth = result.width(), outHeight = result.height();
+    const std::vector<Span> across = spans(width, outWidth);
+    const std::vector<Span> down = spans(height, outHeight);
+    const float area = float(double(width) / outWidth * double(height) / outHeight);
+    std::vector<uchar> row(std::size_t(width) * 4);
+    // Three channels a target pixel: the target row being filled, and the next one.
+    std::vector<float> sums(std::size_t(outWidth) * 3 * 2, 0.0F);
+    std::vector<float> line(std::size_t(outWidth) * 3);
+    int filling = 0; // the target row sums[0..] holds
+    const auto emit = [&] {
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(filling));
+        for (int x = 0; x < outWidth; ++x) {
+            const float* s = &sums[std::size_t(x) * 3];
+            const auto channel
+                = [area](float sum) { return std::clamp(int(sum / area + 0.5F), 0, 255); };
+            out[x] = qRgb(channel(s[2]), channel(s[1]), channel(s[0]));
+        }
+        std::copy(sums.begin() + outWidth * 3, sums.end(), sums.begin());
+        std::fill(sums.begin() + outWidth * 3, sums.end(), 0.0F);
+        ++filling;
+    };
+    if (setjmp(d.error.back))
+        return false;
+    while (d.info.output_scanline < d.info.output_height) {
+        const int y = int(d.info.output_scanline);
+        JSAMPROW at = row.data();
+        if (jpeg_read_scanlines(&d.info, &at, 1) != 1)
+            return false;
+        std::fill(line.begin(), line.end(), 0.0F);
+        for (int x = 0; x < width; ++x) {
+            const uchar* p = &row[std::size_t(x) * 4]; // B, G, R, X
+            const Span& s = across[std::size_t(x)];
+            float* first = &line[std::size_t(s.target) * 3];
+            const float rest = 1.0F - s.first;
+            for (int c = 0; c < 3; ++c)
+                first[c] += s.first * p[c];
+            if (rest > 0.0F && s.target + 1 < outWidth)
+                for (int c = 0; c < 3; ++c)
+                    first[3 + c] += rest * p[c];
+        }
+        const Span& v = down[std::size_t(y)];
+        while (filling < v.target)
+            emit();
+        const float rest = 1.0F - v.first;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            sums[i] += v.first * line[i];
+            sums[line.size() + i] += rest * line[i];
+        }
+    }
+    while (filling < outHeight)
+        emit();
+    jpeg_finish_decompress(&d.info);
+    return d.info.err->num_warnings == 0;
+}
+
 } // namespace
+
+std::optional<QImage> decodeJpegShrunk(std::FILE* file, int denominator, QSize size)
+{
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
+        return std::nullopt;
+    Decoder d;
+    if (!start(d, file, denominator))
+        return std::nullopt;
+    if (size.isEmpty() || size.width() > int(d.info.output_width)
+        || size.height() > int(d.info.output_height))
+        return std::nullopt;
+    QImage image = mappedImage(size.width(), size.height(), QImage::Format_RGB32);
+    if (image.isNull() || !readRowsShrunk(d, image))
+        return std::nullopt;
+    return image;
+}
 
 std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator)
 {
