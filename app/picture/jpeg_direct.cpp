@@ -3,7 +3,9 @@
 #include "app/picture/pixel_buffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
+#include <cstddef>
 #include <jpeglib.h>
 #include <vector>
 
@@ -82,6 +84,24 @@ bool readRows(Decoder& d, uchar* pixels, qsizetype stride)
     return d.info.err->num_warnings == 0;
 }
 
+// Decodes the next row into `row`; false on a fatal error.
+bool readRow(Decoder& d, uchar* row)
+{
+    if (setjmp(d.error.back))
+        return false;
+    JSAMPROW at = row;
+    return jpeg_read_scanlines(&d.info, &at, 1) == 1;
+}
+
+// Ends the decode; false on a fatal error, or when libjpeg warned at any time.
+bool finish(Decoder& d)
+{
+    if (setjmp(d.error.back))
+        return false;
+    jpeg_finish_decompress(&d.info);
+    return d.info.err->num_warnings == 0;
+}
+
 // How each source pixel of a line of `from` pixels falls into a line of `to` (at most `from`)
 // when the line is shrunk by averaging areas: the first target pixel it touches and the part
 // of it that lies there; the rest, if any, lies in the next.
@@ -104,14 +124,16 @@ std::vector<Span> spans(int from, int to)
 }
 
 // Decodes every row and averages it into `result`, a row at a time: the full-scale rows
-// are never all held. False on any error or warning.
+// are never all held. False on any error or warning. Its buffers live across the calls that
+// may jump back, which happen in functions of their own.
 bool readRowsShrunk(Decoder& d, QImage& result)
 {
     const int width = int(d.info.output_width), height = int(d.info.output_height);
     const int outWidth = result.width(), outHeight = result.height();
     const std::vector<Span> across = spans(width, outWidth);
     const std::vector<Span> down = spans(height, outHeight);
-    const float area = float(double(width) / outWidth * double(height) / outHeight);
+    const float inverseArea = float(double(outWidth) / width * double(outHeight) / height);
+    const auto rowFloats = std::ptrdiff_t(outWidth) * 3;
     std::vector<uchar> row(std::size_t(width) * 4);
     // Three channels a target pixel: the target row being filled, and the next one.
     std::vector<float> sums(std::size_t(outWidth) * 3 * 2, 0.0F);
@@ -121,20 +143,18 @@ bool readRowsShrunk(Decoder& d, QImage& result)
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(filling));
         for (int x = 0; x < outWidth; ++x) {
             const float* s = &sums[std::size_t(x) * 3];
-            const auto channel
-                = [area](float sum) { return std::clamp(int(sum / area + 0.5F), 0, 255); };
+            const auto channel = [inverseArea](float sum) {
+                return std::clamp(int(std::lrint(sum * inverseArea)), 0, 255);
+            };
             out[x] = qRgb(channel(s[2]), channel(s[1]), channel(s[0]));
         }
-        std::copy(sums.begin() + outWidth * 3, sums.end(), sums.begin());
-        std::fill(sums.begin() + outWidth * 3, sums.end(), 0.0F);
+        std::copy(sums.begin() + rowFloats, sums.end(), sums.begin());
+        std::fill(sums.begin() + rowFloats, sums.end(), 0.0F);
         ++filling;
     };
-    if (setjmp(d.error.back))
-        return false;
     while (d.info.output_scanline < d.info.output_height) {
         const int y = int(d.info.output_scanline);
-        JSAMPROW at = row.data();
-        if (jpeg_read_scanlines(&d.info, &at, 1) != 1)
+        if (!readRow(d, row.data()))
             return false;
         std::fill(line.begin(), line.end(), 0.0F);
         for (int x = 0; x < width; ++x) {
@@ -159,8 +179,7 @@ bool readRowsShrunk(Decoder& d, QImage& result)
     }
     while (filling < outHeight)
         emit();
-    jpeg_finish_decompress(&d.info);
-    return d.info.err->num_warnings == 0;
+    return finish(d);
 }
 
 } // namespace

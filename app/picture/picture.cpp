@@ -212,11 +212,12 @@ Picture::Data loadRaster(const QString& path, QSize drawBound, const LoadTerms& 
     std::optional<QImage> shrunk;
     if (terms.coveringOnly)
         shrunk = file.decodeCovering(need, drawBound);
-    d.decoded = shrunk ? *std::move(shrunk) : file.decode(need);
+    const bool shrunkWhileDecoded = shrunk.has_value();
+    d.decoded = shrunkWhileDecoded ? *std::move(shrunk) : file.decode(need);
     // Only a JPEG's header is trusted for the size; other formats are decoded whole, and
     // what the decoder made is the picture (an icon's embedded PNG has its own size).
     d.natural = file.info().scalable ? file.info().upright() : d.decoded.size();
-    if (terms.coveringOnly && !shrunk)
+    if (terms.coveringOnly && !shrunkWhileDecoded)
         d.decoded = coveringImage(d.decoded, drawBound);
     return d;
 }
