@@ -3,7 +3,9 @@
 // screen or, with --window, in the main window's pane in "Auto-Fit Size". Prints the slides
 // drawn, pictures per second from the start to the last slide drawn, the same against
 // libjpeg-turbo's djpeg decoding the folder's JPEG files one after the other at the scale the
-// show needs (1/2 full screen, 1/8 in the pane), and the peak memory.
+// show needs (1/2 full screen, 1/8 in the pane), the floor of decoding them in parallel
+// (tjbench at that scale on as many processes at once as the preparer has workers), and the
+// peak memory.
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"

@@ -2,6 +2,8 @@
 // steps aside for what it does not take: CMYK, damaged data.
 
 #include "app/picture/jpeg_direct.h"
+#include "app/picture/picture.h"
+#include "app/picture/raster_decoder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +167,53 @@ private Q_SLOTS:
         const int difference = largestDifference(*image, old);
         qInfo("largest difference %d", difference);
         QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
+    }
+
+    // A picture loaded to cover a bound (as the slides prepared ahead are) comes shrunk that
+    // way, upright, and looks as the former path made it: Qt's reader at the DCT scale, then
+    // Qt's smooth scaling (to two levels where the quarter turn comes before the shrink).
+    void loadedCoveringAsBefore_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("as stored") << 1;
+        QTest::newRow("turned a quarter") << 6;
+    }
+    void loadedCoveringAsBefore()
+    {
+        QFETCH(int, orientation);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // Upright 1600 x 1000 either way.
+            const QSize stored = orientation == 1 ? QSize(1600, 1000) : QSize(1000, 1600);
+            file.write(withOrientation(jpegOf(noisyScene(stored)), orientation));
+        }
+        const QSize bound(449, 385);
+        const forms::Picture picture
+            = forms::Picture::load(path, bound, { {}, forms::MemoryBudget::For::Show, true });
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        // The 1/2 scale, in the stored orientation.
+        reader.setScaledSize(orientation == 1 ? QSize(800, 500) : QSize(500, 800));
+        const QImage upright = reader.read();
+        QCOMPARE(upright.size(), QSize(800, 500));
+        const QSize cover(616, 385);
+        QCOMPARE(picture.memoryBytes(), qint64(cover.width()) * cover.height() * 4);
+        const QImage old = upright.convertToFormat(QImage::Format_RGB32)
+                               .scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage now = picture.render(cover);
+        QCOMPARE(now.size(), cover);
+        // It came from the decode that shrinks as it goes (never holding the decoded size),
+        // not from a whole decode shrunk after.
+        forms::RasterFile file(path);
+        const std::optional<QImage> direct = file.decodeCovering(QSize(449, 281), bound);
+        QVERIFY(direct);
+        QCOMPARE(*direct, now);
+        const int difference = largestDifference(now, old);
+        qInfo("largest difference %d", difference);
+        QVERIFY2(difference <= 2, qPrintable(QString::number(difference)));
     }
 
     void shrinkStepsAside()
