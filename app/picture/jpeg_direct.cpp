@@ -133,48 +133,49 @@ bool readRowsShrunk(Decoder& d, QImage& result)
     const std::vector<Span> across = spans(width, outWidth);
     const std::vector<Span> down = spans(height, outHeight);
     const float inverseArea = float(double(outWidth) / width * double(outHeight) / height);
-    const auto rowFloats = std::ptrdiff_t(outWidth) * 3;
-    std::vector<uchar> row(std::size_t(width) * 4);
-    // Three channels a target pixel: the target row being filled, and the next one.
-    std::vector<float> sums(std::size_t(outWidth) * 3 * 2, 0.0F);
-    std::vector<float> line(std::size_t(outWidth) * 3);
-    int filling = 0; // the target row sums[0..] holds
+    const std::size_t rowBytes = std::size_t(width) * 4; // B, G, R, X
+    std::vector<uchar> row(rowBytes);
+    // Rows are summed down first, all four bytes of each pixel alike (a loop the compiler
+    // makes wide): the target row being filled, and the next one.
+    std::vector<float> down0(rowBytes, 0.0F), down1(rowBytes, 0.0F);
+    // The target row summed across, with a spare target pixel past its end.
+    std::vector<float> line((std::size_t(outWidth) + 1) * 4);
+    int filling = 0; // the target row down0 holds
     const auto emit = [&] {
+        std::fill(line.begin(), line.end(), 0.0F);
+        for (int x = 0; x < width; ++x) {
+            const Span& s = across[std::size_t(x)];
+            const float* p = &down0[std::size_t(x) * 4];
+            float* first = &line[std::size_t(s.target) * 4];
+            const float rest = 1.0F - s.first; // into the next, or the spare past the end
+            for (int c = 0; c < 3; ++c) {
+                first[c] += s.first * p[c];
+                first[4 + c] += rest * p[c];
+            }
+        }
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(filling));
         for (int x = 0; x < outWidth; ++x) {
-            const float* s = &sums[std::size_t(x) * 3];
+            const float* t = &line[std::size_t(x) * 4];
             const auto channel = [inverseArea](float sum) {
                 return std::clamp(int(std::lrint(sum * inverseArea)), 0, 255);
             };
-            out[x] = qRgb(channel(s[2]), channel(s[1]), channel(s[0]));
+            out[x] = qRgb(channel(t[2]), channel(t[1]), channel(t[0]));
         }
-        std::copy(sums.begin() + rowFloats, sums.end(), sums.begin());
-        std::fill(sums.begin() + rowFloats, sums.end(), 0.0F);
+        down0.swap(down1);
+        std::fill(down1.begin(), down1.end(), 0.0F);
         ++filling;
     };
     while (d.info.output_scanline < d.info.output_height) {
         const int y = int(d.info.output_scanline);
         if (!readRow(d, row.data()))
             return false;
-        std::fill(line.begin(), line.end(), 0.0F);
-        for (int x = 0; x < width; ++x) {
-            const uchar* p = &row[std::size_t(x) * 4]; // B, G, R, X
-            const Span& s = across[std::size_t(x)];
-            float* first = &line[std::size_t(s.target) * 3];
-            const float rest = 1.0F - s.first;
-            for (int c = 0; c < 3; ++c)
-                first[c] += s.first * p[c];
-            if (rest > 0.0F && s.target + 1 < outWidth)
-                for (int c = 0; c < 3; ++c)
-                    first[3 + c] += rest * p[c];
-        }
         const Span& v = down[std::size_t(y)];
         while (filling < v.target)
             emit();
-        const float rest = 1.0F - v.first;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            sums[i] += v.first * line[i];
-            sums[line.size() + i] += rest * line[i];
+        const float first = v.first, rest = 1.0F - v.first;
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            down0[i] += first * float(row[i]);
+            down1[i] += rest * float(row[i]);
         }
     }
     while (filling < outHeight)
