@@ -4,12 +4,15 @@
 // screen or, with --window, in the main window's pane in "Auto-Fit Size". Prints the slides
 // drawn, pictures per second from the start to the last slide drawn, the same against
 // libjpeg-turbo's djpeg decoding the folder's JPEG files one after the other at the scale the
-// show needs (1/2 full screen, 1/8 in the pane), and the peak memory.
+// show needs (1/2 full screen, 1/8 in the pane), the floor of decoding them in parallel
+// (tjbench at that scale on as many processes at once as the preparer has workers), and the
+// peak memory.
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
 #include "app/forms/timer.h"
 #include "app/paths.h"
+#include "app/picture/picture_preparer.h"
 #include "bench/measure.h"
 #include "slideshow/Form6.h"
 
@@ -131,6 +134,8 @@ int benchSlideshow(const QStringList& args)
     const QString scale = inWindow ? "1/8" : "1/2";
     const double djpegMs = sequentialDjpegMs(jpegs, scale);
     const double djpegRate = djpegMs > 0 ? jpegs.size() / (djpegMs / 1000.0) : -1;
+    const int workers = forms::PicturePreparer::defaultWorkers(); // as Form1 makes it
+    const double floorRate = parallelTjbenchRate(jpegs, scale, workers);
 
     QTextStream(stdout) << "folder\t" << folder << "\nshow\t"
                         << (inWindow ? "window mode, Auto-Fit Size" : "full screen 1920x1080")
@@ -139,6 +144,10 @@ int benchSlideshow(const QStringList& args)
                         << seconds << "\npictures per second\t" << rate << "\ndjpeg -scale "
                         << scale << " one after the other, pictures per second\t" << djpegRate
                         << "\nratio to djpeg\t" << (djpegRate > 0 ? rate / djpegRate : -1)
-                        << "\npeak memory MB\t" << memory << "\n";
+                        << "\ntjbench -scale " << scale << " on " << workers
+                        << " processes at once (the preparer's workers), pictures per second\t"
+                        << floorRate << "\nratio to the parallel floor\t"
+                        << (floorRate > 0 ? rate / floorRate : -1) << "\npeak memory MB\t" << memory
+                        << "\n";
     return drawn.size() == slides ? 0 : 1;
 }

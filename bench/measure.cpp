@@ -6,7 +6,9 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QTextStream>
+#include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 double peakMemoryMb()
 {
@@ -33,11 +35,17 @@ double commandMedianMs(int runs, const QString& program, const QStringList& argu
     return failed ? -1 : ms;
 }
 
-double tjbenchMs(const QString& file, const QString& scale)
+namespace {
+
+void startTjbench(QProcess& process, const QString& file, const QString& scale)
 {
-    QProcess process;
     process.start(
         "tjbench", { file, "-bgrx", "-scale", scale, "-benchtime", "2", "-warmup", "1", "-quiet" });
+}
+
+// The milliseconds of one decode that a finished tjbench reports; negative when it failed.
+double tjbenchResultMs(QProcess& process)
+{
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return -1;
     // The result line: format, subsampling, width, height, then the decode's megapixels a
@@ -52,6 +60,34 @@ double tjbenchMs(const QString& file, const QString& scale)
     const double width = fields[4].toDouble(), height = fields[5].toDouble();
     const double megapixelsPerSecond = fields.last().toDouble();
     return megapixelsPerSecond > 0 ? width * height / megapixelsPerSecond / 1000.0 : -1;
+}
+
+} // namespace
+
+double tjbenchMs(const QString& file, const QString& scale)
+{
+    QProcess process;
+    startTjbench(process, file, scale);
+    return tjbenchResultMs(process);
+}
+
+double parallelTjbenchRate(const QStringList& files, const QString& scale, int processes)
+{
+    if (files.isEmpty() || processes < 1)
+        return -1;
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int i = 0; i < processes; ++i) {
+        running.push_back(std::make_unique<QProcess>());
+        startTjbench(*running.back(), files[i % files.size()], scale);
+    }
+    double rate = 0;
+    for (const auto& process : running) {
+        const double ms = tjbenchResultMs(*process);
+        if (ms <= 0)
+            return -1;
+        rate += 1000.0 / ms;
+    }
+    return rate;
 }
 
 void PrintedMessages::show(const QString& text, forms::MsgIcon, const QString& caption)

@@ -42,6 +42,10 @@ double commandMedianMs(int runs, const QString& program, const QStringList& argu
 // decode, negative when tjbench cannot run.
 double tjbenchMs(const QString& file, const QString& scale);
 
+// The pictures a second of `processes` tjbench runs at once at `scale`, the files taken in
+// turn: the floor of decoding on that many cores. Negative when one cannot run.
+double parallelTjbenchRate(const QStringList& files, const QString& scale, int processes);
+
 // Services for running the real windows without a person: messages go to standard error,
 // no instance lock is taken (a viewer may be running).
 class PrintedMessages : public forms::MessageService

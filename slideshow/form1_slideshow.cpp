@@ -14,13 +14,6 @@
 
 #include <QAction>
 
-namespace {
-
-// Slides decoded at once ahead of the one on show: the next two overlap with drawing.
-constexpr int slidesAhead = 2;
-
-} // namespace
-
 void Form1::wireSlideshow()
 {
     wire(fullscreen, &Form1::FullScreen_Click);
@@ -79,6 +72,8 @@ void Form1::prepareSlides(QSize bound)
     // At actual size a slide is decoded whole: too large to hold ahead.
     if (bound.isEmpty())
         return;
-    for (const QString& name : markedEntries(*File2, SlidePos, slidesAhead))
+    // As many slides ahead as there are workers to decode them at once: a prepared slide holds
+    // only its shrunk copy (about 10 MB full screen), so six stay well within the memory.
+    for (const QString& name : markedEntries(*File2, SlidePos, preparer_->workers()))
         preparer_->prepare(joinPath(File2->path(), name), bound);
 }

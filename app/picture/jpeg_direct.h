@@ -17,6 +17,11 @@ namespace forms {
 // `file` is read from where it stands, in small pieces.
 std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator);
 
+// The same, shrunk to `size` (in the stored orientation, no larger than the decoded picture
+// either way) by averaging the areas of the decoded pixels as the rows come: the picture is
+// never held at its decoded size. Empty as decodeJpegDirect is.
+std::optional<QImage> decodeJpegShrunk(std::FILE* file, int denominator, QSize size);
+
 // `image` turned upright as an EXIF orientation asks.
 QImage orientedImage(const QImage& image, QImageIOHandler::Transformations orientation);
 

@@ -100,14 +100,9 @@ MemoryBudget::Reservation reserveFor(const LoadTerms& terms, qint64 cost, const 
 // when it covers no more than that.
 QImage coveringImage(const QImage& have, QSize bound)
 {
-    if (bound.isEmpty() || have.isNull())
+    const QSize cover = coveringSize(have.size(), bound);
+    if (cover == have.size())
         return have;
-    const double scale
-        = std::max(double(bound.width()) / have.width(), double(bound.height()) / have.height());
-    if (scale >= 1.0)
-        return have;
-    const QSize cover(std::max(1, int(std::ceil(have.width() * scale - 1e-6))),
-        std::max(1, int(std::ceil(have.height() * scale - 1e-6))));
     if (have.depth() >= 32)
         return scaledTo(have, cover);
     // A narrow picture (palette indices, grey) is made 32-bit a band of rows at a time and
@@ -218,12 +213,17 @@ Picture::Data loadRaster(const QString& path, QSize drawBound, const LoadTerms& 
                 cost + (terms.coveringOnly ? pixelBytes(drawBound) : 0), terms.budget.capacity()),
             path);
     ++decodes;
-    d.decoded = file.decode(need);
+    // A JPEG is shrunk as its rows come where it can be: never held at its decoded size.
+    std::optional<QImage> shrunk;
+    if (terms.coveringOnly)
+        shrunk = file.decodeCovering(need, drawBound);
+    const bool shrunkWhileDecoded = shrunk.has_value();
+    d.decoded = shrunkWhileDecoded ? *std::move(shrunk) : file.decode(need);
     // Only a JPEG's and a bitmap's headers are trusted for the size; other formats are decoded
     // whole, and what the decoder made is the picture (an icon's embedded PNG has its own size).
     d.natural
         = file.info().scalable || file.info().reducible ? file.info().upright() : d.decoded.size();
-    if (terms.coveringOnly)
+    if (terms.coveringOnly && !shrunkWhileDecoded)
         d.decoded = coveringImage(d.decoded, drawBound);
     return d;
 }

@@ -222,6 +222,18 @@ qint64 decodeCost(const RasterInfo& info, QSize size)
     return bytes;
 }
 
+QSize coveringSize(QSize have, QSize bound)
+{
+    if (bound.isEmpty() || have.isEmpty())
+        return have;
+    const double scale
+        = std::max(double(bound.width()) / have.width(), double(bound.height()) / have.height());
+    if (scale >= 1.0)
+        return have;
+    return { std::max(1, int(std::ceil(have.width() * scale - 1e-6))),
+        std::max(1, int(std::ceil(have.height() * scale - 1e-6))) };
+}
+
 QSize decodeSizeFor(const RasterInfo& info, QSize need)
 {
     const QSize stored = info.stored;
@@ -357,7 +369,7 @@ QImage RasterFile::decodeBitmapFamily(QSize size)
     return image;
 }
 
-std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size)
+std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size, QSize shrunk)
 {
     // Only where libjpeg's reduced scale gives exactly the size asked for; Qt's reader scales
     // the rest.
@@ -377,7 +389,9 @@ std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size)
     const off_t resume = ::lseek(fd, 0, SEEK_CUR);
     std::optional<QImage> image;
     if (std::fseek(stream, 0, SEEK_SET) == 0)
-        image = decodeJpegDirect(stream, denominator);
+        image = shrunk.isEmpty() ? decodeJpegDirect(stream, denominator)
+                                 : decodeJpegShrunk(stream, denominator,
+                                     info_.transposed ? shrunk.transposed() : shrunk);
     ::lseek(fd, resume, SEEK_SET); // a shared descriptor shares its place: put it back
     if (image) {
         *image = orientedImage(*image, orientation_);
@@ -386,9 +400,8 @@ std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size)
     return image;
 }
 
-QImage RasterFile::decode(QSize need)
+void RasterFile::checkCost(QSize size) const
 {
-    const QSize size = decodeSizeFor(info_, need);
     const qint64 cost = decodeCost(info_, size);
     if (cost > maxDecodeBytes)
         throw TooLargeError(path_ + QStringLiteral(": ")
@@ -397,6 +410,25 @@ QImage RasterFile::decode(QSize need)
                   .arg(sizeText(size.width(), size.height()))
                   .arg(cost >> 20)
                   .arg(maxDecodeBytes >> 20));
+}
+
+std::optional<QImage> RasterFile::decodeCovering(QSize need, QSize bound)
+{
+    if (info_.format != "jpeg")
+        return std::nullopt;
+    const QSize size = decodeSizeFor(info_, need);
+    const QSize upright = info_.transposed ? size.transposed() : size;
+    const QSize cover = coveringSize(upright, bound);
+    if (cover == upright)
+        return std::nullopt;
+    checkCost(size);
+    return decodeJpegDirectly(size, cover);
+}
+
+QImage RasterFile::decode(QSize need)
+{
+    const QSize size = decodeSizeFor(info_, need);
+    checkCost(size);
     if (info_.format == "jpeg") {
         if (std::optional<QImage> direct = decodeJpegDirectly(size))
             return *std::move(direct);

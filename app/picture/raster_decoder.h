@@ -44,6 +44,10 @@ QByteArray rasterFormat(const QByteArray& head);
 // every other format and for an empty `need`.
 QSize decodeSizeFor(const RasterInfo& info, QSize need);
 
+// The smallest shrink of `have` with its proportions that still covers `bound` (each side
+// rounded up); `have` itself when it covers no more than that, or either is empty.
+QSize coveringSize(QSize have, QSize bound);
+
 // The most that decoding one picture may hold; a picture that would need more is refused.
 inline constexpr qint64 maxDecodeBytes = 1LL << 30;
 
@@ -71,10 +75,18 @@ public:
     // format drawn without a conversion; every palette index of an indexed one has a colour.
     QImage decode(QSize need);
 
+    // The picture decoded as decode(need) does, then shrunk to coveringSize(that, bound) while
+    // it is decoded, so that it is never held at the decoded size (a JPEG libjpeg decodes at
+    // exactly that scale). Empty when it takes no shrink or that path does not take the file:
+    // decode and shrink it then. Throws as decode does for a decode over the limit.
+    std::optional<QImage> decodeCovering(QSize need, QSize bound);
+
 private:
-    // The JPEG decoded by libjpeg-turbo itself, straight into 32-bit pixels; empty when that
-    // path does not take it.
-    std::optional<QImage> decodeJpegDirectly(QSize size);
+    // The JPEG decoded by libjpeg-turbo itself at `size`, straight into 32-bit pixels, and
+    // shrunk to `shrunk` (upright) as it comes unless that is empty; empty when that path does
+    // not take it.
+    std::optional<QImage> decodeJpegDirectly(QSize size, QSize shrunk = {});
+    void checkCost(QSize size) const; // throws TooLargeError past maxDecodeBytes
     void probeBitmapFamily();
     QImage decodeBitmapFamily(QSize size);
 

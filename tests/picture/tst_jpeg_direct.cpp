@@ -3,6 +3,8 @@
 // steps aside for what it does not take: CMYK, damaged data.
 
 #include "app/picture/jpeg_direct.h"
+#include "app/picture/picture.h"
+#include "app/picture/raster_decoder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,8 +12,11 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/support/corpus.h"
 
@@ -86,12 +91,140 @@ std::optional<QImage> direct(QByteArray bytes, int denominator)
     return image;
 }
 
+std::optional<QImage> shrunk(QByteArray bytes, int denominator, QSize size)
+{
+    std::FILE* stream = ::fmemopen(bytes.data(), std::size_t(bytes.size()), "rb");
+    if (!stream)
+        return std::nullopt;
+    std::optional<QImage> image = forms::decodeJpegShrunk(stream, denominator, size);
+    std::fclose(stream);
+    return image;
+}
+
+// The scene with fine noise over it, as a detailed photo has: the hardest case for shrinking.
+QImage noisyScene(QSize size)
+{
+    QImage image = scene(size, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525U + 1013904223U;
+            const int n = int(seed >> 26) - 32;
+            const QRgb c = line[x];
+            line[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) - n, 0, 255),
+                std::clamp(qBlue(c) + n / 2, 0, 255));
+        }
+    }
+    return image;
+}
+
+// The largest difference of any channel of any pixel.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max({ largest, std::abs(qRed(p[x]) - qRed(q[x])),
+                std::abs(qGreen(p[x]) - qGreen(q[x])), std::abs(qBlue(p[x]) - qBlue(q[x])) });
+    }
+    return largest;
+}
+
 } // namespace
 
 class JpegDirectTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Shrunk as it is decoded, a picture looks as the whole decode shrunk by Qt's smooth
+    // scaling (the slideshow's former path) does, to a level of each channel.
+    void shrunkAsQtShrinks_data()
+    {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<int>("denominator");
+        QTest::addColumn<QSize>("target");
+        QTest::newRow("full screen's ratio, 1/2") << QSize(1200, 800) << 2 << QSize(384, 256);
+        QTest::newRow("odd sizes, whole scale") << QSize(601, 401) << 1 << QSize(200, 134);
+        QTest::newRow("tall and narrow") << QSize(48, 960) << 1 << QSize(5, 100);
+        QTest::newRow("one way only") << QSize(640, 480) << 4 << QSize(160, 61);
+        QTest::newRow("no shrink") << QSize(320, 240) << 2 << QSize(160, 120);
+    }
+    void shrunkAsQtShrinks()
+    {
+        QFETCH(QSize, stored);
+        QFETCH(int, denominator);
+        QFETCH(QSize, target);
+        const QByteArray jpeg = jpegOf(noisyScene(stored));
+        const std::optional<QImage> image = shrunk(jpeg, denominator, target);
+        QVERIFY(image);
+        QCOMPARE(image->size(), target);
+        QCOMPARE(image->format(), QImage::Format_RGB32);
+        const QImage old = qtDecode(jpeg, denominator)
+                               .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_RGB32);
+        const int difference = largestDifference(*image, old);
+        qInfo("largest difference %d", difference);
+        QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
+    }
+
+    // A picture loaded to cover a bound (as the slides prepared ahead are) comes shrunk that
+    // way, upright, and looks as the former path made it: Qt's reader at the DCT scale, then
+    // Qt's smooth scaling (to two levels where the quarter turn comes before the shrink).
+    void loadedCoveringAsBefore_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("as stored") << 1;
+        QTest::newRow("turned a quarter") << 6;
+    }
+    void loadedCoveringAsBefore()
+    {
+        QFETCH(int, orientation);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            // Upright 1600 x 1000 either way.
+            const QSize stored = orientation == 1 ? QSize(1600, 1000) : QSize(1000, 1600);
+            file.write(withOrientation(jpegOf(noisyScene(stored)), orientation));
+        }
+        const QSize bound(449, 385);
+        const forms::Picture picture
+            = forms::Picture::load(path, bound, { {}, forms::MemoryBudget::For::Show, true });
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        // The 1/2 scale, in the stored orientation.
+        reader.setScaledSize(orientation == 1 ? QSize(800, 500) : QSize(500, 800));
+        const QImage upright = reader.read();
+        QCOMPARE(upright.size(), QSize(800, 500));
+        const QSize cover(616, 385);
+        QCOMPARE(picture.memoryBytes(), qint64(cover.width()) * cover.height() * 4);
+        const QImage old = upright.convertToFormat(QImage::Format_RGB32)
+                               .scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage now = picture.render(cover);
+        QCOMPARE(now.size(), cover);
+        // It came from the decode that shrinks as it goes (never holding the decoded size),
+        // not from a whole decode shrunk after.
+        forms::RasterFile file(path);
+        const std::optional<QImage> direct = file.decodeCovering(QSize(449, 281), bound);
+        QVERIFY(direct);
+        QCOMPARE(*direct, now);
+        const int difference = largestDifference(now, old);
+        qInfo("largest difference %d", difference);
+        QVERIFY2(difference <= 2, qPrintable(QString::number(difference)));
+    }
+
+    void shrinkStepsAside()
+    {
+        const QByteArray jpeg = jpegOf(noisyScene(QSize(64, 48)));
+        QVERIFY(!shrunk(jpeg, 2, QSize(33, 10))); // larger than the decode
+        QVERIFY(!shrunk(jpeg, 3, QSize(10, 10))); // no DCT scale
+        QVERIFY(!shrunk(jpeg.left(jpeg.size() / 2), 1, QSize(10, 10))); // cut short
+    }
+
     void samePixelsAsQt_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
