@@ -297,9 +297,20 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
         key.kept.push_back({ qsizetype(key.values.size()), raw });
     };
 
+    // A blank line after such a line (or one in place of a value given twice), kept once a line
+    // follows that it could go on into: not a key line, and not the end, which are what writing
+    // puts after a key's lines anyway.
+    std::optional<QByteArray> blankAfterGoingOn;
+    const auto keepBlankBefore = [&](bool keyLine) {
+        if (blankAfterGoingOn && !keyLine)
+            keep(*blankAfterGoingOn);
+        blankAfterGoingOn.reset();
+    };
+
     for (qsizetype index = 0; index < qsizetype(lines.size()); ++index) {
         const FileLine& fileLine = lines[index];
         if (!fileLine.text) {
+            keepBlankBefore(false);
             onlyBlank = headerPlace = false;
             keep(fileLine.raw);
             continue;
@@ -307,9 +318,10 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
         const QStringView line = QStringView(*fileLine.text).trimmed();
         if (line.isEmpty()) {
             if (std::exchange(keptGoesOn, false))
-                keep(fileLine.raw);
+                blankAfterGoingOn = fileLine.raw;
             continue;
         }
+        keepBlankBefore(line.startsWith(u'['));
         const bool afterGoingOn = std::exchange(keptGoesOn, false);
         onlyBlank = false;
         if (line.startsWith(u';')) {
@@ -344,7 +356,7 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
             const size_t before = hive.keys_[current].values.size();
             hive.setValue(hive.keys_[current].path, *value);
             if (afterGoingOn && hive.keys_[current].values.size() == before)
-                keep({});
+                blankAfterGoingOn = QByteArray();
             continue;
         }
         for (qsizetype i = first; i <= index; ++i)
