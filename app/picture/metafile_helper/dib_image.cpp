@@ -38,7 +38,7 @@ std::optional<QImage> decodeDib(std::string_view info, std::string_view bits, Di
         // The header, colour table and bits as one packed bitmap, the bits where the record
         // puts them (right after the header and table when it gives none of their own).
         QByteArray packed;
-        packed.reserve(qsizetype(info.size() + bits.size()));
+        packed.reserve(qsizetype(info.size()) + qsizetype(bits.size()));
         packed.append(info.data(), qsizetype(info.size()));
         packed.append(bits.data(), qsizetype(bits.size()));
         const std::optional<quint32> bitsAt
