@@ -283,50 +283,29 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
     bool onlyBlank = true;
     bool headerPlace = true; // the first line that is not blank or a comment may be the header
     qsizetype current = -1; // the key whose lines these are; -1 before the first key
-    // A kept line that ends in a backslash would go on into the next line written after it: a
-    // blank line after it is kept too, and so is one in place of a value line that is written
-    // elsewhere (a name given twice), so that the file reads the same when written again.
-    bool keptGoesOn = false;
-    const auto keep = [&](const QByteArray& raw) {
-        keptGoesOn = raw.trimmed().endsWith('\\');
+    const auto keep = [&](const QByteArray& raw, qsizetype line) {
         if (current < 0) {
-            hive.preamble_.push_back(raw);
+            hive.preamble_.push_back({ 0, raw, line });
             return;
         }
         Key& key = hive.keys_[current];
-        key.kept.push_back({ qsizetype(key.values.size()), raw });
-    };
-
-    // A blank line after such a line (or one in place of a value given twice), kept once a line
-    // follows that it could go on into: not a key line, and not the end, which are what writing
-    // puts after a key's lines anyway.
-    std::optional<QByteArray> blankAfterGoingOn;
-    const auto keepBlankBefore = [&](bool keyLine) {
-        if (blankAfterGoingOn && !keyLine)
-            keep(*blankAfterGoingOn);
-        blankAfterGoingOn.reset();
+        key.kept.push_back({ qsizetype(key.values.size()), raw, line });
     };
 
     for (qsizetype index = 0; index < qsizetype(lines.size()); ++index) {
         const FileLine& fileLine = lines[index];
         if (!fileLine.text) {
-            keepBlankBefore(false);
             onlyBlank = headerPlace = false;
-            keep(fileLine.raw);
+            keep(fileLine.raw, index);
             continue;
         }
         const QStringView line = QStringView(*fileLine.text).trimmed();
-        if (line.isEmpty()) {
-            if (std::exchange(keptGoesOn, false))
-                blankAfterGoingOn = fileLine.raw;
+        if (line.isEmpty())
             continue;
-        }
-        keepBlankBefore(line.startsWith(u'['));
-        const bool afterGoingOn = std::exchange(keptGoesOn, false);
         onlyBlank = false;
         if (line.startsWith(u';')) {
             anyRead = true;
-            keep(fileLine.raw);
+            keep(fileLine.raw, index);
             continue;
         }
         if (std::exchange(headerPlace, false) && (line == fileHeader || line == oldFileHeader)) {
@@ -353,14 +332,11 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
         const auto value = parseValue(line, lines, index);
         if (value && current >= 0 && !hive.keys_[current].path.isEmpty()) {
             anyRead = true;
-            const size_t before = hive.keys_[current].values.size();
             hive.setValue(hive.keys_[current].path, *value);
-            if (afterGoingOn && hive.keys_[current].values.size() == before)
-                blankAfterGoingOn = QByteArray();
             continue;
         }
         for (qsizetype i = first; i <= index; ++i)
-            keep(lines[i].raw);
+            keep(lines[i].raw, i);
     }
     if (!anyRead && !onlyBlank)
         return std::nullopt;
@@ -370,22 +346,38 @@ std::optional<Hive> Hive::parse(QByteArrayView bytes)
 QByteArray Hive::serialize() const
 {
     QByteArray out = QByteArray(fileHeader.data(), fileHeader.size()) + "\n\n";
-    for (const QByteArray& line : preamble_)
+    // A kept line that ends in a backslash would go on into a kept line written after it that
+    // did not follow it in the file (a blank line, a value given twice or a key line given
+    // twice stood between them): a blank line keeps both as they read.
+    std::optional<qsizetype> goesOnFrom; // the file line of such a line, just written
+    const auto putKept = [&](const QByteArray& text, qsizetype line) {
+        if (goesOnFrom && line != *goesOnFrom + 1 && !text.trimmed().isEmpty())
+            out += '\n';
+        out += text + '\n';
+        goesOnFrom = text.trimmed().endsWith('\\') ? std::optional(line) : std::nullopt;
+    };
+    const auto put = [&](const QByteArray& line) {
         out += line + '\n';
+        goesOnFrom.reset(); // a key or value line is never read as going on another line
+    };
+    for (const KeptLine& kept : preamble_)
+        putKept(kept.text, kept.line);
     for (const Key& key : keys_) {
-        out += key.path.isEmpty() ? key.head : QString(u'[' + key.path + u']').toUtf8();
-        out += '\n';
+        if (key.path.isEmpty())
+            putKept(key.head, -1);
+        else
+            put(QString(u'[' + key.path + u']').toUtf8());
         auto kept = key.kept.begin();
         for (qsizetype i = 0;; ++i) {
             for (; kept != key.kept.end() && kept->after <= i; ++kept)
-                out += kept->text + '\n';
+                putKept(kept->text, kept->line);
             if (i == qsizetype(key.values.size()))
                 break;
             const HiveValue& value = key.values[i];
             const QString name = value.name.isEmpty() ? QStringLiteral("@") : quoted(value.name);
-            out += QString(name + u'=' + dataText(value, name.size() + 1)).toUtf8() + '\n';
+            put(QString(name + u'=' + dataText(value, name.size() + 1)).toUtf8());
         }
-        out += '\n';
+        put({});
     }
     return out;
 }

@@ -61,6 +61,7 @@ private:
     {
         qsizetype after = 0;
         QByteArray text;
+        qsizetype line = -1; // its place in the file read
     };
     struct Key
     {
@@ -78,7 +79,7 @@ private:
 
     void reindexKeys();
 
-    std::vector<QByteArray> preamble_; // kept lines before the first key
+    std::vector<KeptLine> preamble_; // kept lines before the first key
     std::vector<Key> keys_;
     QHash<QString, qsizetype> keyIndex_; // case-folded path -> index in keys_
 };
