@@ -23,13 +23,13 @@ void appendLe(QByteArray& bytes, quint32 value, int size)
 }
 
 // A bitmap file with a 40-byte info header (BI_RGB, BI_RLE8 or BI_BITFIELDS).
-QByteArray bitmapFile(
-    quint16 bits, quint32 compression, const QByteArray& extra, const QByteArray& pixels)
+QByteArray bitmapFile(quint16 bits, quint32 compression, const QByteArray& extra,
+    const QByteArray& pixels, QSize size = { bitmapWidth, bitmapHeight })
 {
     QByteArray info;
     appendLe(info, 40, 4);
-    appendLe(info, bitmapWidth, 4);
-    appendLe(info, bitmapHeight, 4);
+    appendLe(info, quint32(size.width()), 4);
+    appendLe(info, quint32(size.height()), 4);
     appendLe(info, 1, 2);
     appendLe(info, bits, 2);
     appendLe(info, compression, 4);
@@ -45,23 +45,24 @@ QByteArray bitmapFile(
 }
 
 // A photo-like picture: gradients with noise, in bands that run-length codes can pack.
-QRgb scenePixel(int x, int y, std::mt19937& random)
+QRgb scenePixel(int x, int y, QSize size, std::mt19937& random)
 {
     std::uniform_int_distribution<int> noise(-24, 24);
     const auto channel = [&](int base) { return std::clamp(base + noise(random), 0, 255); };
-    return qRgb(channel(x * 255 / bitmapWidth), channel(y * 255 / bitmapHeight),
+    return qRgb(channel(x * 255 / size.width()), channel(y * 255 / size.height()),
         channel(((x + y) / 16) % 256));
 }
 
 // Each pixel of the picture in `bits` bits; 8-bit pixels index a 6x6x6 colour cube.
-QByteArray rows(int bits, std::mt19937& random)
+QByteArray rows(int bits, std::mt19937& random, QSize size = { bitmapWidth, bitmapHeight })
 {
-    const qsizetype stride = (qsizetype(bitmapWidth) * bits + 31) / 32 * 4;
-    QByteArray pixels(stride * bitmapHeight, '\0');
-    for (int y = 0; y < bitmapHeight; ++y) {
-        uchar* row = reinterpret_cast<uchar*>(pixels.data()) + stride * (bitmapHeight - 1 - y);
-        for (int x = 0; x < bitmapWidth; ++x) {
-            const QRgb p = scenePixel(x, y, random);
+    const int width = size.width(), height = size.height();
+    const qsizetype stride = (qsizetype(width) * bits + 31) / 32 * 4;
+    QByteArray pixels(stride * height, '\0');
+    for (int y = 0; y < height; ++y) {
+        uchar* row = reinterpret_cast<uchar*>(pixels.data()) + stride * (height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = scenePixel(x, y, size, random);
             if (bits == 24) {
                 row[3LL * x] = uchar(qBlue(p));
                 row[3LL * x + 1] = uchar(qGreen(p));
@@ -72,7 +73,7 @@ QByteArray rows(int bits, std::mt19937& random)
                     row + 4LL * x);
             } else {
                 // Bands of 8 equal pixels, so that runs form.
-                const QRgb band = scenePixel(x / 8 * 8, y, random);
+                const QRgb band = scenePixel(x / 8 * 8, y, size, random);
                 row[x] = uchar(qRed(band) / 51 * 36 + qGreen(band) / 51 * 6 + qBlue(band) / 51);
             }
         }
@@ -124,6 +125,18 @@ int benchMakeBitmaps(const QStringList& args)
         && writeBenchFile(
             dir.filePath("bitfields32-6000x4000.bmp"), bitmapFile(32, 3, masks, rows(32, random)));
     return saved ? 0 : 1;
+}
+
+int benchMakeBmp(const QStringList& args)
+{
+    if (args.size() != 1) {
+        QTextStream(stderr) << "usage: lumora-bench make-bmp OUT.bmp\n";
+        return 2;
+    }
+    // 4000x3000 at 24 bits a pixel: 36 MB of pixels.
+    constexpr QSize size(4000, 3000);
+    std::mt19937 random(20261226U);
+    return writeBenchFile(args[0], bitmapFile(24, 0, {}, rows(24, random, size), size)) ? 0 : 1;
 }
 
 // `load --against-qt FILE...`: per file, the median of five runs of our decoder and of Qt's

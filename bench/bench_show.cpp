@@ -56,17 +56,6 @@ double djpegMs(const QString& file, const QString& scale)
     return commandMedianMs(5, "djpeg", args);
 }
 
-bool selectEntry(forms::FileListBox* list, const QString& name)
-{
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->entry(row) == name) {
-            list->setCurrentIndex(list->model()->index(row, 0));
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int benchShow(const QStringList& files)
@@ -83,7 +72,7 @@ int benchShow(const QStringList& files)
         QDir::setCurrent(info.absolutePath());
         Form1 window;
         window.show();
-        if (!selectEntry(window.File1, info.fileName())) {
+        if (!selectFileEntry(window.File1, info.fileName())) {
             out << file << "\tnot listed\n";
             continue;
         }

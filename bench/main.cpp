@@ -17,6 +17,10 @@ int benchSlideshow(const QStringList& args);
 int benchMakeClaims(const QStringList& args);
 int benchMakeBitmaps(const QStringList& args);
 int benchLoadAgainstQt(const QStringList& files);
+int benchGif(const QStringList& args);
+int benchBmp(const QStringList& args);
+int benchMakeGif(const QStringList& args);
+int benchMakeBmp(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -40,6 +44,14 @@ int main(int argc, char** argv)
         return benchStart(args);
     if (command == "slideshow")
         return benchSlideshow(args);
+    if (command == "gif")
+        return benchGif(args);
+    if (command == "bmp")
+        return benchBmp(args);
+    if (command == "make-gif")
+        return benchMakeGif(args);
+    if (command == "make-bmp")
+        return benchMakeBmp(args);
     if (command == "make-folder")
         return benchMakeFolder(args);
     if (command == "make-bitmaps")
@@ -55,7 +67,8 @@ int main(int argc, char** argv)
     QTextStream(stderr)
         << "usage: lumora-bench refresh DIR | load [--full | --against-qt] FILE... | "
            "show FILE... | browse DIR [PRESSES] | start DIR [ROUNDS] | "
-           "slideshow DIR [--window] [--interval MS] | make-folder DIR FILES SUBFOLDERS | "
+           "slideshow DIR [--window] [--interval MS] | gif FILE [ROUNDS] | bmp FILE [ROUNDS] | "
+           "make-gif OUT.gif | make-bmp OUT.bmp | make-folder DIR FILES SUBFOLDERS | "
            "make-photo OUT.jpg [SEED] | make-bitmaps DIR | make-emf OUT.emf LINES | "
            "make-wmf OUT.wmf SIDE | make-claims DIR rle8|progressive [COUNT]\n";
     return 2;

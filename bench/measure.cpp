@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "bench/measure.h"
 
+#include "app/forms/file_list.h"
 #include "app/forms/services.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTextStream>
@@ -88,6 +90,33 @@ double parallelTjbenchRate(const QStringList& files, const QString& scale, int p
         rate += 1000.0 / ms;
     }
     return rate;
+}
+
+bool selectFileEntry(forms::FileListBox* list, const QString& name)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->entry(row) == name) {
+            list->setCurrentIndex(list->model()->index(row, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+QString loadAverages()
+{
+    QFile file("/proc/loadavg");
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return QString::fromLatin1(file.readAll()).section(' ', 0, 2);
+}
+
+double medianValue(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void PrintedMessages::show(const QString& text, forms::MsgIcon, const QString& caption)

@@ -12,6 +12,10 @@
 #include "app/forms/program.h"
 #include "app/forms/screen.h"
 
+namespace forms {
+class FileListBox;
+}
+
 // Timing and memory figures for the benchmark program.
 
 // The median of `runs` timings of `work`, in milliseconds.
@@ -60,6 +64,15 @@ public:
     bool previousInstance() override { return false; }
     void end() override { }
 };
+
+// Makes `name` the current entry of `list`; false when it is not listed.
+bool selectFileEntry(forms::FileListBox* list, const QString& name);
+
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QString loadAverages();
+
+// The median of `values` (which it sorts); negative when there are none.
+double medianValue(std::vector<double> values);
 
 // Installs the services above and a screen of the given size.
 void useBenchServices(QSize screen);

@@ -18,6 +18,8 @@ packages=(
   qt6-wayland
   # libjpeg-turbo, which decodes large JPEGs straight into the screen's pixel format
   libjpeg62-turbo-dev
+  # giflib, which decodes GIFs' LZW data
+  libgif-dev
   # metafile parsers, run in the viewer's helper process
   libwmf-dev libemf2svg-dev
   # the helper's importer for the EMF files libemf2svg collapses (optional when running)
@@ -30,8 +32,8 @@ packages=(
   desktop-file-utils appstream xdg-utils
   # `make deb`: the package's library dependencies (dpkg-shlibdeps) and its checker
   dpkg-dev lintian
-  # the benchmark's reference JPEG decoder
-  libjpeg-turbo-progs
+  # the benchmark's reference JPEG decoder, and Pillow, its reference GIF and BMP decoder
+  libjpeg-turbo-progs python3-pil
   # the desktop's own tools that the tests check against: gio's trash (through gvfs, on a
   # private session bus), trash-cli, and xclip as the other program on the clipboard
   libglib2.0-bin gvfs dbus-daemon trash-cli xclip

@@ -5,6 +5,7 @@
 #include "app/forms/regular_file.h"
 #include "app/picture/device_bytes.h"
 #include "app/picture/exif_orientation.h"
+#include "app/picture/gif_decoder.h"
 #include "app/picture/jpeg_direct.h"
 #include "app/picture/picture.h"
 
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -400,6 +402,22 @@ std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size, QSize shrunk)
     return image;
 }
 
+std::optional<QImage> RasterFile::decodeGifDirectly()
+{
+    if (info_.format != "gif")
+        return std::nullopt;
+    // Read at its own places, apart from the reader's: the reader decodes it if this does not.
+    const int fd = file_.handle();
+    const GifReader read = [fd](qint64 offset, char* into, qint64 length) -> qint64 {
+        ssize_t got = 0;
+        do
+            got = ::pread(fd, into, size_t(length), off_t(offset));
+        while (got < 0 && errno == EINTR);
+        return std::max<qint64>(got, 0);
+    };
+    return decodeGifFrame(read, info_.stored);
+}
+
 void RasterFile::checkCost(QSize size) const
 {
     const qint64 cost = decodeCost(info_, size);
@@ -436,6 +454,8 @@ QImage RasterFile::decode(QSize need)
     QImage image;
     if (bitmapFamily(info_.format)) {
         image = decodeBitmapFamily(size);
+    } else if (std::optional<QImage> gif = decodeGifDirectly()) {
+        image = *std::move(gif);
     } else {
         if (size != info_.stored)
             reader_.setScaledSize(size);

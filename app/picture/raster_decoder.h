@@ -86,6 +86,9 @@ private:
     // shrunk to `shrunk` (upright) as it comes unless that is empty; empty when that path does
     // not take it.
     std::optional<QImage> decodeJpegDirectly(QSize size, QSize shrunk = {});
+    // The GIF's first frame decoded by giflib (see decodeGifFrame); empty for a file that Qt's
+    // reader decodes, as it did before.
+    std::optional<QImage> decodeGifDirectly();
     void checkCost(QSize size) const; // throws TooLargeError past maxDecodeBytes
     void probeBitmapFamily();
     QImage decodeBitmapFamily(QSize size);

@@ -4,13 +4,18 @@
 // more memory than the bound, and the decompression bombs among them are refused.
 
 #include "app/forms/error.h"
+#include "app/picture/gif_decoder.h"
 #include "app/picture/metafile_header.h"
 #include "app/picture/picture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <sys/resource.h>
 
@@ -248,6 +253,42 @@ private Q_SLOTS:
             }
         QCOMPARE(clear, transparent);
         QCOMPARE(solid, opaque);
+    }
+
+    // Every GIF the viewer shows draws exactly as Qt's GIF reader drew it before our decoder
+    // took the plain ones, which are most of them.
+    void gifsDrawAsQtsReaderDrewThem()
+    {
+        int shown = 0, direct = 0;
+        for (QDirIterator it(corpus, { "*.gif" }, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            QImage ours;
+            try {
+                ours = Picture::load(path).full();
+            } catch (const forms::Error&) {
+                continue; // refused as before: the manifest's test judges that
+            }
+            QImageReader reader(path, "gif");
+            reader.setAutoDetectImageFormat(false);
+            QImage qt = reader.read();
+            QVERIFY2(!qt.isNull(), qPrintable(path));
+            qt.convertTo(
+                qt.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+            QVERIFY2(ours == qt, qPrintable(path));
+            ++shown;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const forms::GifReader read = [&bytes](qint64 at, char* into, qint64 length) {
+                const qint64 n = std::clamp<qint64>(bytes.size() - at, 0, length);
+                std::memcpy(into, bytes.constData() + at, size_t(n));
+                return n;
+            };
+            direct += forms::decodeGifFrame(read, qt.size()).has_value();
+        }
+        qInfo("%d GIFs shown, %d of them decoded by our decoder", shown, direct);
+        QVERIFY(direct * 2 > shown);
     }
 
     void cleanupTestCase()
