@@ -431,6 +431,82 @@ void decodeRows(
     sink.flush();
 }
 
+// The sums of one row's red, green and blue into `sums`, three to each output pixel of a block
+// `reduction` wide: `pixels` pixels of `bytesPerPixel` bytes, blue first.
+template <int bytesPerPixel>
+void addRgbRow(const uchar* p, qint64 pixels, int reduction, quint32* sums)
+{
+    if (reduction == 2) {
+        for (qint64 x = 0; x + 1 < pixels; x += 2, p += 2 * bytesPerPixel, sums += 3) {
+            sums[0] += p[2] + p[2 + bytesPerPixel];
+            sums[1] += p[1] + p[1 + bytesPerPixel];
+            sums[2] += p[0] + p[bytesPerPixel];
+        }
+        if (pixels % 2) {
+            sums[0] += p[2];
+            sums[1] += p[1];
+            sums[2] += p[0];
+        }
+        return;
+    }
+    const int shift = std::countr_zero(unsigned(reduction));
+    for (qint64 x = 0; x < pixels; ++x, p += bytesPerPixel) {
+        quint32* s = sums + 3 * (x >> shift);
+        s[0] += p[2];
+        s[1] += p[1];
+        s[2] += p[0];
+    }
+}
+
+// Uncompressed 24- and 32-bit bits without alpha into `image` at 1/`reduction` (above 1): the
+// file rows of each output row are read at once and averaged straight from their bytes, to the
+// same means as decodeRows makes (missing bytes are black).
+void decodeRgbBlocks(
+    Bytes b, const Dib& dib, QImage& image, int reduction, const BitmapReader* read = nullptr)
+{
+    const qint64 outWidth = image.width(), outHeight = image.height();
+    QByteArray held(read ? qsizetype(dib.stride * reduction) : 0, Qt::Uninitialized);
+    std::vector<quint32> sums(size_t(outWidth) * 3);
+    for (qint64 i = 0; i < outHeight; ++i) {
+        // In the file's order; a block's rows lie together in the file.
+        const qint64 outY = dib.topDown ? i : outHeight - 1 - i;
+        const qint64 top = outY * reduction;
+        const qint64 rows = std::min<qint64>(reduction, dib.height - top);
+        const qint64 start
+            = dib.bitsAt + (dib.topDown ? top : dib.height - top - rows) * dib.stride;
+        const uchar* bytes = nullptr;
+        qint64 got = 0;
+        if (read) {
+            got = start < b.total
+                ? std::max<qint64>(0, (*read)(start, held.data(), rows * dib.stride))
+                : 0;
+            bytes = reinterpret_cast<const uchar*>(held.constData());
+        } else if (start < b.d.size()) {
+            got = std::min(rows * dib.stride, b.d.size() - start);
+            bytes = b.at(start);
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        for (qint64 r = 0; r < rows; ++r) {
+            const qint64 available = std::clamp<qint64>(got - r * dib.stride, 0, dib.stride);
+            const qint64 pixels = std::min(dib.width, available / (dib.bits / 8));
+            if (pixels == 0)
+                continue;
+            if (dib.bits == 24)
+                addRgbRow<3>(bytes + r * dib.stride, pixels, reduction, sums.data());
+            else
+                addRgbRow<4>(bytes + r * dib.stride, pixels, reduction, sums.data());
+        }
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(outY)));
+        const quint32* s = sums.data();
+        for (qint64 x = 0; x < outWidth; ++x, s += 3) {
+            const qint64 columns = std::min<qint64>(reduction, dib.width - x * reduction);
+            const quint32 n = quint32(columns * rows);
+            out[x]
+                = qRgb(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n));
+        }
+    }
+}
+
 // RLE4 and RLE8 bits, straight into `image` at full size, which holds the background (the
 // first colour) already.
 void decodeRle(Bytes b, const Dib& dib, QImage& image)
@@ -551,6 +627,9 @@ QImage decodeDib(
     if (rle) {
         image.fill(dib.palette[0]);
         decodeRle(b, dib, image);
+    } else if (reduction > 1 && dib.compression == Rgb && (dib.bits == 24 || dib.bits == 32)
+        && !dib.hasAlpha && !dib.icon) {
+        decodeRgbBlocks(b, dib, image, reduction, read);
     } else {
         decodeRows(b, dib, image, reduction, read);
     }

@@ -299,6 +299,13 @@ RasterFile::RasterFile(const QString& path)
         fail(path, QStringLiteral("cannot read the picture's header"));
     checkBound(path, size.width(), size.height(), file_.size());
     info_.stored = size;
+    // Our GIF decoder holds the frame's indices and its LZW data beside the pixels; where that
+    // would pass the limit of one decode, Qt's reader alone decodes it, as before.
+    if (info_.format == "gif") {
+        const qint64 beside = qint64(size.width()) * size.height() + file_.size();
+        if (decodeCost(info_, size) + beside <= maxDecodeBytes)
+            info_.decoderBytes = beside;
+    }
     orientation_ = tiff ? reader_.transformation() : fileOrientation(file_, info_.format);
     info_.transposed = orientation_.testFlag(QImageIOHandler::TransformationRotate90);
     if (info_.format == "jpeg") {
@@ -404,7 +411,7 @@ std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size, QSize shrunk)
 
 std::optional<QImage> RasterFile::decodeGifDirectly()
 {
-    if (info_.format != "gif")
+    if (info_.format != "gif" || info_.decoderBytes == 0)
         return std::nullopt;
     // Read at its own places, apart from the reader's: the reader decodes it if this does not.
     const int fd = file_.handle();

@@ -8,11 +8,14 @@
 #include <QList>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
+#include <cstring>
 
 // The fixtures name only the fields they set; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 using forms::decodeBitmap;
+using forms::decodeBitmapRows;
 using forms::decodePackedDib;
 
 namespace {
@@ -519,6 +522,66 @@ private Q_SLOTS:
         QCOMPARE(pixelsOf(half), (QList<QRgb> { qRgb(75, 75, 75), qRgb(225, 225, 225) }));
         const QImage eighth = decodeBitmap(bytes, 8, &error);
         QCOMPARE(pixelsOf(eighth), QList<QRgb> { qRgb(125, 125, 125) });
+    }
+
+    // Every reduction of a larger bitmap, read whole or a block of rows at a time: each pixel
+    // the rounded mean of its block of the full-size picture (missing bytes black).
+    void reducedIsEachBlocksMean_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("cut"); // bytes cut off the file's end
+        const auto noise = [](int width, int height, int bits) {
+            const int stride = (width * bits + 31) / 32 * 4;
+            QByteArray pixels(qsizetype(stride) * std::abs(height), '\0');
+            for (qsizetype i = 0; i < pixels.size(); ++i)
+                pixels[i] = char((i * 7919 + i / 5 * 31) % 251);
+            return pixels;
+        };
+        for (const int bits : { 24, 32 }) {
+            for (const int height : { 11, -11 }) { // bottom-up, top-down
+                const QByteArray name = QByteArray::number(bits) + "-bit, "
+                    + (height > 0 ? "bottom-up" : "top-down") + ", 13x11";
+                const QByteArray bytes = Bitmap { .width = 13,
+                    .height = height,
+                    .bits = quint16(bits),
+                    .pixels = noise(13, height, bits) }
+                                             .bytes();
+                QTest::newRow(name.constData()) << bytes << 0;
+                QTest::newRow((name + ", cut inside a row").constData()) << bytes << 50;
+            }
+        }
+        QTest::newRow("24-bit, one column")
+            << Bitmap { .width = 1, .height = 9, .pixels = noise(1, 9, 24) }.bytes() << 0;
+    }
+
+    void reducedIsEachBlocksMean()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, cut);
+        bytes.chop(cut);
+        QString error;
+        const QImage full = decodeBitmap(bytes, 1, &error);
+        QVERIFY2(!full.isNull(), qPrintable(error));
+        const forms::BitmapReader read = [&bytes](qint64 at, char* into, qint64 length) {
+            const qint64 n = std::clamp<qint64>(bytes.size() - at, 0, length);
+            std::memcpy(into, bytes.constData() + at, size_t(n));
+            return n;
+        };
+        for (const int d : { 2, 4, 8 }) {
+            QImage want((full.width() + d - 1) / d, (full.height() + d - 1) / d, full.format());
+            for (int y = 0; y < want.height(); ++y)
+                for (int x = 0; x < want.width(); ++x) {
+                    int n = 0, r = 0, g = 0, b = 0;
+                    for (int v = y * d; v < std::min(full.height(), y * d + d); ++v)
+                        for (int u = x * d; u < std::min(full.width(), x * d + d); ++u, ++n) {
+                            const QRgb p = full.pixel(u, v);
+                            r += qRed(p), g += qGreen(p), b += qBlue(p);
+                        }
+                    want.setPixel(x, y, qRgb((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n));
+                }
+            QCOMPARE(decodeBitmap(bytes, d, &error), want);
+            QCOMPARE(decodeBitmapRows(bytes.left(60), bytes.size(), read, d, &error), want);
+        }
     }
 
     // A packed DIB from a metafile record: the bits after the colour table, or at the offset
