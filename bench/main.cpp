@@ -21,6 +21,7 @@ int benchGif(const QStringList& args);
 int benchBmp(const QStringList& args);
 int benchMakeGif(const QStringList& args);
 int benchMakeBmp(const QStringList& args);
+int benchFloors(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
         return benchStart(args);
     if (command == "slideshow")
         return benchSlideshow(args);
+    if (command == "floors")
+        return benchFloors(args);
     if (command == "gif")
         return benchGif(args);
     if (command == "bmp")
@@ -68,7 +71,8 @@ int main(int argc, char** argv)
         << "usage: lumora-bench refresh DIR | load [--full | --against-qt] FILE... | "
            "show FILE... | browse DIR [PRESSES] | start DIR [ROUNDS] | "
            "slideshow DIR [--window] [--interval MS] | gif FILE [ROUNDS] | bmp FILE [ROUNDS] | "
-           "make-gif OUT.gif | make-bmp OUT.bmp | make-folder DIR FILES SUBFOLDERS | "
+           "make-gif OUT.gif | make-bmp OUT.bmp | floors [FOLDER] | make-folder DIR FILES "
+           "SUBFOLDERS | "
            "make-photo OUT.jpg [SEED] | make-bitmaps DIR | make-emf OUT.emf LINES | "
            "make-wmf OUT.wmf SIDE | make-claims DIR rle8|progressive [COUNT]\n";
     return 2;

@@ -15,10 +15,11 @@ cmake --build $build
 declare -A seeds=(
   [fuzz_bitmap]="tests/picture/fixtures tests/fuzz/seeds/bitmap"
   [fuzz_hive]=tests/fuzz/seeds/hive
+  [fuzz_gif]="tests/picture/fixtures tests/fuzz/seeds/gif"
 )
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 status=0
-for target in fuzz_bitmap fuzz_hive; do
+for target in fuzz_bitmap fuzz_hive fuzz_gif; do
   mkdir -p $build/corpus/$target $build/artifacts
   echo "== $target for $seconds s"
   # The decoder may hold 1 GiB for one picture: room for that, and no more.
