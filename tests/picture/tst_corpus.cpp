@@ -4,22 +4,19 @@
 // more memory than the bound, and the decompression bombs among them are refused.
 
 #include "app/forms/error.h"
-#include "app/picture/gif_decoder.h"
 #include "app/picture/metafile_header.h"
 #include "app/picture/picture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QTest>
-#include <algorithm>
-#include <cstring>
 #include <optional>
 #include <sys/resource.h>
 
 #include "tests/support/corpus.h"
+#include "tests/support/qt_gif.h"
 
 using forms::Picture;
 
@@ -269,23 +266,14 @@ private Q_SLOTS:
             } catch (const forms::Error&) {
                 continue; // refused as before: the manifest's test judges that
             }
-            QImageReader reader(path, "gif");
-            reader.setAutoDetectImageFormat(false);
-            QImage qt = reader.read();
-            QVERIFY2(!qt.isNull(), qPrintable(path));
-            qt.convertTo(
-                qt.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-            QVERIFY2(ours == qt, qPrintable(path));
-            ++shown;
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
-            const forms::GifReader read = [&bytes](qint64 at, char* into, qint64 length) {
-                const qint64 n = std::clamp<qint64>(bytes.size() - at, 0, length);
-                std::memcpy(into, bytes.constData() + at, size_t(n));
-                return n;
-            };
-            direct += forms::decodeGifFrame(read, qt.size()).has_value();
+            const QImage qt = qtGifPixels(bytes);
+            QVERIFY2(!qt.isNull(), qPrintable(path));
+            QVERIFY2(ours == qt, qPrintable(path));
+            ++shown;
+            direct += forms::decodeGifFrame(bytesReader(bytes), qt.size()).has_value();
         }
         qInfo("%d GIFs shown, %d of them decoded by our decoder", shown, direct);
         QVERIFY(direct * 2 > shown);

@@ -6,12 +6,10 @@
 #include "app/forms/error.h"
 #include "app/picture/gif_decoder.h"
 #include "app/picture/picture.h"
+#include "tests/support/qt_gif.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstring>
 #include <functional>
 #include <gif_lib.h>
 
@@ -200,36 +198,6 @@ QByteArray giflibEncoded(QSize size, bool interlaced, int transparent)
     return out;
 }
 
-// What Qt's GIF reader gives, in the formats the viewer draws; null when it fails.
-QImage qtPixels(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "gif");
-    reader.setAutoDetectImageFormat(false);
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return {};
-    image.convertTo(
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    return image;
-}
-
-std::optional<QImage> decodedDirectly(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QSize canvas = QImageReader(&buffer, "gif").size();
-    const forms::GifReader read = [&bytes](qint64 offset, char* into, qint64 length) -> qint64 {
-        const qint64 n = std::clamp<qint64>(bytes.size() - offset, 0, length);
-        std::memcpy(into, bytes.constData() + offset, size_t(n));
-        return n;
-    };
-    return forms::decodeGifFrame(read, canvas);
-}
-
 } // namespace
 
 class TestGifDecoder : public QObject
@@ -324,8 +292,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, gif);
         QFETCH(bool, decodedDirectly);
-        const QImage qt = qtPixels(gif);
-        const std::optional<QImage> direct = ::decodedDirectly(gif);
+        const QImage qt = qtGifPixels(gif);
+        const std::optional<QImage> direct
+            = forms::decodeGifFrame(bytesReader(gif), qtGifCanvas(gif));
         QCOMPARE(direct.has_value(), decodedDirectly);
         if (direct) {
             QCOMPARE(direct->format(), qt.format());
