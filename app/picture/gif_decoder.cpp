@@ -40,12 +40,8 @@ public:
             given += n;
             at_ += n;
         }
-        last_ = given > 0 ? int(into[given - 1]) : -1;
         return given;
     }
-
-    // The last byte giflib took: right after an image descriptor, the LZW code size.
-    int lastByte() const { return last_; }
 
 private:
     const GifReader& read_;
@@ -53,7 +49,6 @@ private:
     qint64 start_ = 0; // where the piece held starts in the file
     int held_ = 0;
     int at_ = 0;
-    int last_ = -1;
 };
 
 int readGifBytes(GifFileType* gif, GifByteType* into, int length)
@@ -114,8 +109,8 @@ std::vector<int> rowOrder(int height, bool interlaced)
 }
 
 // Qt's canvas side for a logical screen side and the first frame's: the screen's, or the
-// frame's far edge where the screen gives none. (Qt disbelieves a screen more than ten times
-// over 16384 too, which 16 bits cannot hold.)
+// frame's far edge where the screen gives none. (Qt also disbelieves a screen side over ten
+// times both the frame's and 16384, which 16 bits cannot hold.)
 int canvasSide(int screen, int frameStart, int frameLength)
 {
     return screen > 0 ? screen : frameStart + frameLength;
