@@ -181,11 +181,12 @@ int benchMakeGif(const QStringList& args)
     std::vector<GifColorType> colours(256, GifColorType { 0, 0, 0 });
     for (int r = 0; r < levels[0]; ++r)
         for (int g = 0; g < levels[1]; ++g)
-            for (int b = 0; b < levels[2]; ++b)
-                colours[size_t((r * levels[1] + g) * levels[2] + b)]
-                    = { GifByteType(r * 255 / (levels[0] - 1)),
-                          GifByteType(g * 255 / (levels[1] - 1)),
-                          GifByteType(b * 255 / (levels[2] - 1)) };
+            for (int b = 0; b < levels[2]; ++b) {
+                const int index = (r * levels[1] + g) * levels[2] + b;
+                colours[size_t(index)] = { GifByteType(r * 255 / (levels[0] - 1)),
+                    GifByteType(g * 255 / (levels[1] - 1)),
+                    GifByteType(b * 255 / (levels[2] - 1)) };
+            }
     int error = 0;
     GifFileType* gif = EGifOpenFileName(QFile::encodeName(args[0]).constData(), false, &error);
     ColorMapObject* map = gif ? GifMakeMapObject(256, colours.data()) : nullptr;

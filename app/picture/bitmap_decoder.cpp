@@ -437,7 +437,8 @@ template <int bytesPerPixel>
 void addRgbRow(const uchar* p, qint64 pixels, int reduction, quint32* sums)
 {
     if (reduction == 2) {
-        for (qint64 x = 0; x + 1 < pixels; x += 2, p += 2 * bytesPerPixel, sums += 3) {
+        for (qint64 x = 0; x + 1 < pixels;
+             x += 2, p += std::ptrdiff_t(2) * bytesPerPixel, sums += 3) {
             sums[0] += p[2] + p[2 + bytesPerPixel];
             sums[1] += p[1] + p[1 + bytesPerPixel];
             sums[2] += p[0] + p[bytesPerPixel];
@@ -500,7 +501,8 @@ void decodeRgbBlocks(
         const quint32* s = sums.data();
         for (qint64 x = 0; x < outWidth; ++x, s += 3) {
             const qint64 columns = std::min<qint64>(reduction, dib.width - x * reduction);
-            const quint32 n = quint32(columns * rows);
+            // Every block holds a pixel: n is never 0.
+            const quint32 n = quint32(std::max<qint64>(1, columns * rows));
             out[x]
                 = qRgb(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n));
         }

@@ -45,7 +45,7 @@ public:
 
 private:
     const GifReader& read_;
-    std::array<char, 64 * 1024> piece_ {};
+    std::array<char, std::size_t(64) * 1024> piece_ {};
     qint64 start_ = 0; // where the piece held starts in the file
     int held_ = 0;
     int at_ = 0;

@@ -236,7 +236,7 @@ private Q_SLOTS:
         row("frame away from the corner", { .screen = { 20, 12 }, .at = { 3, 2 } }, false);
         row("code size 1", { .globalBits = 1, .codeSize = 1 }, false);
         row("code size 9", { .globalBits = 1, .codeSize = 9 }, false);
-        const auto codes = [](std::function<void(GifWriter&)> write) {
+        const auto codes = [](const std::function<void(GifWriter&)>& write) {
             return [write](const GifSpec& spec) {
                 GifWriter lzw(spec.codeSize);
                 write(lzw);
