@@ -18,7 +18,8 @@ packages=(
   qt6-wayland
   # libjpeg-turbo, which decodes large JPEGs straight into the screen's pixel format
   libjpeg62-turbo-dev
-  # giflib, which decodes GIFs' LZW data
+  # giflib, which reads the structure of GIF files (the viewer decodes their LZW data itself)
+  # and writes the benchmark's test GIF
   libgif-dev
   # metafile parsers, run in the viewer's helper process
   libwmf-dev libemf2svg-dev
