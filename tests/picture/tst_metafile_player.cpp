@@ -147,6 +147,37 @@ QByteArray emfBars()
     return emr(84, {}, text);
 }
 
+// An EMF comment record of `data`, padded to whole words.
+QByteArray emfComment(QByteArray data)
+{
+    const qint64 size = data.size();
+    data.append((4 - data.size() % 4) % 4, '\0');
+    return emr(70, { size }, data);
+}
+
+// A comment carrying the WMF an EMF was made from.
+QByteArray carriedWmf(const QByteArray& file)
+{
+    return emfComment(dwords({ 0x43494447, 0x80000001, 0x0300, 0, 0, file.size() }) + file);
+}
+
+// A multi-format comment carrying an EMF drawn into (l, t, r, b).
+QByteArray carriedEmf(const QByteArray& file, int l, int t, int r, int b)
+{
+    return emfComment(
+        dwords({ 0x43494447, 0x40000004, l, t, r, b, 1, 0x464D4520, 0x10000, file.size(), 44 })
+        + file);
+}
+
+// An EMF nested `depth` times in EMFs that draw nothing else, the innermost a red square.
+QByteArray nestedEmf(int depth)
+{
+    QByteArray file = emf(emfBrush(red) + emfRect(0, 0, 100, 100));
+    for (int i = 0; i < depth; ++i)
+        file = emf(carriedEmf(file, 0, 0, 100, 100));
+    return file;
+}
+
 QImage play(const QByteArray& file, QSize size = QSize(100, 100))
 {
     return metafile_helper::playMetafile(
@@ -262,6 +293,41 @@ private Q_SLOTS:
         QTest::newRow("emf deleted object not selected") << emf(
             emr(39, { 1, 0, red, 0 }) + emr(40, { 1 }) + emr(37, { 1 }) + emfRect(0, 0, 100, 100))
                                                          << QPoint(50, 50) << QColor(Qt::white);
+
+        // Metafiles carried in comments, drawn where the carrying file draws nothing itself.
+        QTest::newRow("emf carrying the wmf it was made from")
+            << emf(carriedWmf(wmf(wmfBrush(blue) + wmr(0x041B, { 100, 100, 0, 0 }))))
+            << QPoint(50, 50) << QColor(Qt::blue);
+        const QByteArray rightHalf
+            = emf(carriedEmf(emf(emfBrush(red) + emfRect(0, 0, 100, 100)), 50, 0, 100, 100));
+        QTest::newRow("emf carried in a multi-format comment, in its box")
+            << rightHalf << QPoint(75, 50) << QColor(Qt::red);
+        QTest::newRow("emf carried: outside its box empty")
+            << rightHalf << QPoint(25, 50) << QColor(Qt::white);
+        QTest::newRow("carried file ignored where the file draws itself") << emf(
+            carriedEmf(emf(emfBrush(red) + emfRect(0, 0, 100, 100)), 0, 0, 100, 100)
+            + emfRect(0, 0, 1, 1)) << QPoint(50, 50) << QColor(Qt::white);
+        QTest::newRow("carried emf within the carrying file's clip")
+            << emf(emr(30, { 0, 0, 50, 100 }) + carriedEmf(nestedEmf(0), 0, 0, 100, 100))
+            << QPoint(75, 50) << QColor(Qt::white);
+        QTest::newRow("nested three deep drawn")
+            << nestedEmf(3) << QPoint(50, 50) << QColor(Qt::red);
+        QTest::newRow("nested four deep left out")
+            << nestedEmf(4) << QPoint(50, 50) << QColor(Qt::white);
+        // The bitmaps of all nested files share one budget: the first takes it all.
+        QTest::newRow("nested files share the bitmap budget") << emf(
+            carriedEmf(
+                emf(emr(81,
+                    { 0, 0, 99, 99, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 100, 100 },
+                    dwords({ 40, 8192, 8192, 0x00180001, 0, 0, 0, 0, 0, 0 })
+                        + QByteArray(16, '\0'))),
+                0, 0, 100, 100)
+            + carriedEmf(emf(stretchDibits(0, 0, 100, 100)), 0, 0, 100, 100))
+                                                              << QPoint(25, 25)
+                                                              << QColor(Qt::white);
+        QTest::newRow("nested file's own bitmap drawn")
+            << emf(carriedEmf(emf(stretchDibits(0, 0, 100, 100)), 0, 0, 100, 100)) << QPoint(25, 25)
+            << QColor(Qt::red);
 
         const QByteArray wmfSquare = wmfBrush(blue) + wmr(0x041B, { 100, 100, 0, 0 });
         QTest::newRow("wmf rectangle") << wmf(wmfSquare) << QPoint(50, 50) << QColor(Qt::blue);

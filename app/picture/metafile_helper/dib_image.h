@@ -8,6 +8,9 @@
 
 namespace metafile_helper {
 
+// The most pixels the bitmaps of one metafile, with those nested in it, may decode to.
+inline constexpr std::uint64_t dibPixels = 64ULL << 20;
+
 // What the bitmaps of one metafile may cost in decoded pixels, counted from their headers
 // before any of them is decoded.
 class DibBudget

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Plays the records of an EMF file. Every record's size is checked against the file before
 // it is read, and every count inside it against the record.
+#include "app/picture/metafile_helper/embedded_metafile.h"
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 #include "app/picture/metafile_helper/record_reader.h"
@@ -69,7 +70,7 @@ std::optional<QImage> readBitmap(const RecordReader& r, std::uint32_t offBmi, st
 class EmfPlayer
 {
 public:
-    EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels);
+    EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting);
     void play();
 
 private:
@@ -83,9 +84,15 @@ private:
     void text(RecordReader& r, bool wide);
     void blt(RecordReader& r, std::uint32_t type);
     void stretchDibits(RecordReader& r, bool stretched);
+    void comment(RecordReader& r);
 
     std::string_view bytes_;
+    QSize pixels_;
+    Nesting nesting_;
     GdiCanvas canvas_;
+    // Whether the file draws in records of its own; a file that does not stands for the
+    // metafile its comments carry.
+    bool drawsItself_ = false;
 };
 
 QTransform frameToOutput(std::string_view bytes, QSize pixels, QSizeF& unitsPerMm)
@@ -130,11 +137,11 @@ std::size_t handleCount(std::string_view bytes)
     return h.u16();
 }
 
-GdiCanvas emfCanvas(std::string_view bytes, QPainter& painter, QSize pixels)
+GdiCanvas emfCanvas(std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget)
 {
     QSizeF unitsPerMm;
     const QTransform t = frameToOutput(bytes, pixels, unitsPerMm);
-    return GdiCanvas(painter, t, unitsPerMm, handleCount(bytes));
+    return GdiCanvas(painter, t, unitsPerMm, handleCount(bytes), budget);
 }
 
 bool drawsSomething(std::uint32_t type)
@@ -144,9 +151,44 @@ bool drawsSomething(std::uint32_t type)
         || (type >= 85 && type <= 92) || type == 114 || type == 116;
 }
 
-EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels)
+// What an EMF's records hold, read without drawing.
+struct EmfScan
+{
+    bool complete = false; // every record fits the file, up to the end record
+    bool drawsGdi = false;
+    bool emfPlus = false;
+};
+
+EmfScan scanEmf(std::string_view bytes)
+{
+    EmfScan scan;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        RecordReader head(bytes.substr(at, 8));
+        const std::uint32_t type = head.u32();
+        const std::uint32_t size = head.u32();
+        if (size < 8 || size % 4 != 0 || size > bytes.size() - at)
+            return scan;
+        if (type == 14) {
+            scan.complete = true;
+            return scan;
+        }
+        if (type == 70 && size >= 16)
+            scan.emfPlus
+                = scan.emfPlus || RecordReader(bytes.substr(at + 12, 4)).u32() == emfPlusComment;
+        scan.drawsGdi = scan.drawsGdi || drawsSomething(type);
+        at += size;
+    }
+    // Cut short before its end record.
+    return scan;
+}
+
+EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting)
     : bytes_(bytes)
-    , canvas_(emfCanvas(bytes, painter, pixels))
+    , pixels_(pixels)
+    , nesting_(nesting)
+    , canvas_(emfCanvas(bytes, painter, pixels, nesting.budget))
+    , drawsItself_(scanEmf(bytes).drawsGdi)
 {
     RecordReader h(bytes);
     h.seek(52);
@@ -450,6 +492,9 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
     case 95:
         extCreatePen(r);
         break;
+    case 70:
+        comment(r);
+        break;
     default:
         break;
     }
@@ -644,33 +689,27 @@ void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)
     canvas_.bitmap(QRectF(x, y, cx, cy), *image, source, rop);
 }
 
+void EmfPlayer::comment(RecordReader& r)
+{
+    // GDI leaves comments out; a metafile one carries is drawn where the file draws nothing
+    // itself (where it does, its records are that metafile's own, translated).
+    if (drawsItself_)
+        return;
+    const std::uint32_t size = r.u32();
+    playEmbeddedMetafile(r.bytes(size), canvas_, pixels_, nesting_);
+}
+
 } // namespace
 
 bool emfPlayable(std::string_view bytes)
 {
-    std::size_t at = 0;
-    bool drawnGdi = false;
-    bool emfPlus = false;
-    while (at + 8 <= bytes.size()) {
-        RecordReader head(bytes.substr(at, 8));
-        const std::uint32_t type = head.u32();
-        const std::uint32_t size = head.u32();
-        if (size < 8 || size % 4 != 0 || size > bytes.size() - at)
-            return false;
-        if (type == 14)
-            return drawnGdi || !emfPlus;
-        if (type == 70 && size >= 16)
-            emfPlus = emfPlus || RecordReader(bytes.substr(at + 12, 4)).u32() == emfPlusComment;
-        drawnGdi = drawnGdi || drawsSomething(type);
-        at += size;
-    }
-    // Cut short before its end record.
-    return false;
+    const EmfScan scan = scanEmf(bytes);
+    return scan.complete && (scan.drawsGdi || !scan.emfPlus);
 }
 
-void playEmf(std::string_view bytes, QPainter& painter, QSize pixels)
+void playEmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting)
 {
-    EmfPlayer player(bytes, painter, pixels);
+    EmfPlayer player(bytes, painter, pixels, nesting);
     player.play();
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::uint32_t stockBase = 0x80000000;
 constexpr std::size_t maxSavedContexts = 4096;
-constexpr std::uint64_t dibPixels = 64ULL << 20;
 
 // Pen style bits.
 constexpr std::uint32_t penStyleMask = 0x0F;
@@ -124,13 +123,15 @@ QColor colorRef(std::uint32_t value)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-GdiCanvas::GdiCanvas(
-    QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm, std::size_t objects)
+GdiCanvas::GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm,
+    std::size_t objects, DibBudget& budget)
     : painter_(painter)
+    , base_(painter.transform())
+    , outerClip_(painter.hasClipping() ? std::optional(painter.clipPath()) : std::nullopt)
     , deviceToOutput_(deviceToOutput)
     , unitsPerMm_(unitsPerMm)
     , objects_(objects)
-    , dibBudget_(dibPixels)
+    , dibBudget_(budget)
 {
     updateTransform();
 }
@@ -646,8 +647,12 @@ void GdiCanvas::applyClip()
 {
     if (dc_.clip)
         painter_.setClipRegion(*dc_.clip);
+    else if (outerClip_)
+        painter_.setClipPath(*outerClip_);
     else
         painter_.setClipping(false);
+    if (dc_.clip && outerClip_)
+        painter_.setClipPath(*outerClip_, Qt::IntersectClip);
 }
 
 void GdiCanvas::intersectClip(QRectF box)
@@ -657,12 +662,18 @@ void GdiCanvas::intersectClip(QRectF box)
     applyClip();
 }
 
+QRect GdiCanvas::wholeDevice() const
+{
+    const QPaintDevice* device = painter_.device();
+    return device
+        ? pixelRect(base_.inverted().mapRect(QRectF(0, 0, device->width(), device->height())))
+        : QRect();
+}
+
 void GdiCanvas::excludeClip(QRectF box)
 {
     const QRegion area(pixelRect(toOutput_.mapRect(box.normalized())));
-    const QRegion all(painter_.device()
-            ? QRect(0, 0, painter_.device()->width(), painter_.device()->height())
-            : QRect());
+    const QRegion all(wholeDevice());
     dc_.clip = (dc_.clip ? *dc_.clip : all).subtracted(area);
     applyClip();
 }
@@ -676,7 +687,7 @@ void GdiCanvas::selectClipRegion(const std::optional<QRegion>& deviceRegion, int
         return;
     }
     const QRegion area = deviceToOutput_.map(*deviceRegion);
-    const QRegion all(QRect(0, 0, painter_.device()->width(), painter_.device()->height()));
+    const QRegion all(wholeDevice());
     const QRegion current = dc_.clip ? *dc_.clip : all;
     switch (mode) {
     case rgnAnd:
@@ -740,7 +751,7 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
     if (box && (options & etoClipped) != 0) {
         QPainterPath area;
         area.addPolygon(toOutput(QPolygonF(box->normalized())));
-        painter_.setClipPath(area, dc_.clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_.setClipPath(area, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     const QString face = drawnFace(dc_.font);
     QFont font(face.isEmpty() ? QStringLiteral("Arial") : face);
@@ -790,7 +801,7 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
     place.translate(origin.x(), origin.y());
     place.rotate(angle + (std::abs(mappedAngle) > 90 ? 0 : mappedAngle));
     place.scale(fontScale, fontScale);
-    painter_.setTransform(place);
+    painter_.setTransform(place * base_);
 
     double x = 0;
     const std::uint32_t horizontal = dc_.textAlign & taCenter;
@@ -881,7 +892,7 @@ void GdiCanvas::drawMirrored(QRectF box, const QImage& image, QRectF source)
         source.moveTop(image.height() - source.bottom());
     box = box.normalized();
     painter_.save();
-    painter_.setTransform(toOutput_);
+    painter_.setTransform(toOutput_ * base_);
     // Smoothed where GDI smooths, and where the bitmap shrinks, as a viewer shows photographs.
     const QRectF out = toOutput_.mapRect(box);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform,

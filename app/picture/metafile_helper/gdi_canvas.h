@@ -91,8 +91,11 @@ class GdiCanvas
 {
 public:
     // `deviceToOutput` maps the metafile's device units to the output pixels; `unitsPerMm`
-    // is the reference device's pixels per millimetre, for the metric mapping modes.
-    GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm, std::size_t objects);
+    // is the reference device's pixels per millimetre, for the metric mapping modes. The
+    // painter's transform and clip as they stand place the output pixels (a metafile nested
+    // in another draws into a box of it); `budget` is shared by all files nested in one.
+    GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm, std::size_t objects,
+        DibBudget& budget);
 
     DeviceContext& dc() { return dc_; }
 
@@ -159,6 +162,7 @@ public:
     void transparentBlt(QRectF box, const QImage& image, QRectF source, QColor transparent);
 
     DibBudget& dibBudget() { return dibBudget_; }
+    QPainter& painter() { return painter_; }
     // One-pixel lines drawn aliased, as GDI draws them: three times as fast, for files of
     // very many records.
     void drawAliasedLines() { aliasedLines_ = true; }
@@ -171,6 +175,8 @@ private:
     void addToPath(const QPainterPath& piece);
     bool drawsNothing() const;
     void applyClip();
+    // The painter's device in output pixels.
+    QRect wholeDevice() const;
     void setRop(int rop2);
     // Draws an outline path (output pixels) with the pen and the brush.
     void draw(const QPainterPath& path, bool fill, bool stroke);
@@ -181,6 +187,8 @@ private:
     QPainterPath fillable(QPainterPath path) const;
 
     QPainter& painter_;
+    QTransform base_; // output pixels to the painter's device
+    std::optional<QPainterPath> outerClip_; // output pixels; none: the whole device
     QTransform deviceToOutput_;
     QSizeF unitsPerMm_;
     QTransform toOutput_;
@@ -191,7 +199,7 @@ private:
     QPainterPath path_; // output pixels
     bool recording_ = false;
     bool aliasedLines_ = false;
-    DibBudget dibBudget_;
+    DibBudget& dibBudget_;
 };
 
 } // namespace metafile_helper

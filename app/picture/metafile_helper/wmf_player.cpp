@@ -50,7 +50,7 @@ QPointF readYx(RecordReader& r)
 class WmfPlayer
 {
 public:
-    WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels);
+    WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget);
     void play();
 
 private:
@@ -78,8 +78,8 @@ std::size_t objectCount(std::string_view bytes)
     return r.u16();
 }
 
-WmfPlayer::WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels)
-    : canvas_(painter, QTransform(), QSizeF(1, 1), objectCount(bytes))
+WmfPlayer::WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget)
+    : canvas_(painter, QTransform(), QSizeF(1, 1), objectCount(bytes), budget)
 {
     RecordReader r(bytes);
     std::size_t start = headerSize;
@@ -513,9 +513,9 @@ bool wmfPlayable(std::string_view bytes)
     return true;
 }
 
-void playWmf(std::string_view bytes, QPainter& painter, QSize pixels)
+void playWmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting)
 {
-    WmfPlayer player(bytes, painter, pixels);
+    WmfPlayer player(bytes, painter, pixels, nesting.budget);
     player.play();
 }
 
