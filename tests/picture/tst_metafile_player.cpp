@@ -178,6 +178,33 @@ QByteArray nestedEmf(int depth)
     return file;
 }
 
+// EMF GRADIENTFILL of `mode` (0 across, 1 down, 2 triangles): corners (x, y, colour) and
+// the corners' indices of each shape.
+QByteArray gradientFill(
+    qint64 mode, const std::vector<std::tuple<int, int, QColor>>& corners, const Words& shapes)
+{
+    QByteArray body = dwords({ 0, 0, 99, 99, qint64(corners.size()),
+        qint64(shapes.size()) / (mode == 2 ? 3 : 2), mode });
+    for (const auto& [x, y, c] : corners) {
+        body += dwords({ x, y });
+        for (const int channel : { c.red(), c.green(), c.blue(), 0 })
+            put16(body, channel << 8);
+    }
+    return emr(118, {}, body + dwords(shapes));
+}
+
+// An EMF region (RGNDATA) of one rectangle.
+QByteArray emfRegion(int l, int t, int r, int b)
+{
+    return dwords({ 32, 1, 1, 16, l, t, r, b, l, t, r, b });
+}
+
+// A WMF region of one rectangle.
+QByteArray wmfRegion(int l, int t, int r, int b)
+{
+    return wmr(0x06FF, { 0, 6, 0, 0, 0, 1, 0, l, t, r, b, 2, t, b, l, r, 2 });
+}
+
 QImage play(const QByteArray& file, QSize size = QSize(100, 100))
 {
     return metafile_helper::playMetafile(
@@ -329,13 +356,69 @@ private Q_SLOTS:
             << emf(carriedEmf(emf(stretchDibits(0, 0, 100, 100)), 0, 0, 100, 100)) << QPoint(25, 25)
             << QColor(Qt::red);
 
+        const QByteArray across
+            = emf(gradientFill(0, { { 0, 0, Qt::red }, { 100, 100, Qt::blue } }, { 0, 1 }));
+        QTest::newRow("gradient across: left") << across << QPoint(1, 50) << QColor(Qt::red);
+        QTest::newRow("gradient across: middle") << across << QPoint(50, 10) << QColor(128, 0, 128);
+        QTest::newRow("gradient across: right") << across << QPoint(98, 90) << QColor(Qt::blue);
+        QTest::newRow("gradient down: bottom")
+            << emf(gradientFill(1, { { 0, 0, Qt::red }, { 100, 100, Qt::blue } }, { 0, 1 }))
+            << QPoint(10, 98) << QColor(Qt::blue);
+        const QByteArray triangle = emf(gradientFill(
+            2, { { 0, 0, Qt::red }, { 100, 0, Qt::green }, { 0, 100, Qt::blue } }, { 0, 1, 2 }));
+        QTest::newRow("gradient triangle: first corner")
+            << triangle << QPoint(0, 0) << QColor(Qt::red);
+        QTest::newRow("gradient triangle: second corner")
+            << triangle << QPoint(90, 2) << QColor(18, 231, 6);
+        QTest::newRow("gradient triangle: mixed between")
+            << triangle << QPoint(0, 49) << QColor(128, 0, 127);
+        QTest::newRow("gradient triangle: outside empty")
+            << triangle << QPoint(60, 60) << QColor(Qt::white);
+        QTest::newRow("emf frame region: border") << emf(emr(39, { 1, 0, red, 0 })
+            + emr(72, { 0, 0, 99, 99, 48, 1, 5, 5 }, emfRegion(20, 20, 80, 80)))
+                                                  << QPoint(22, 50) << QColor(Qt::red);
+        QTest::newRow("emf frame region: right border") << emf(emr(39, { 1, 0, red, 0 })
+            + emr(72, { 0, 0, 99, 99, 48, 1, 5, 5 }, emfRegion(20, 20, 80, 80)))
+                                                        << QPoint(78, 50) << QColor(Qt::red);
+        QTest::newRow("emf frame region: inside untouched") << emf(emr(39, { 1, 0, red, 0 })
+            + emr(72, { 0, 0, 99, 99, 48, 1, 5, 5 }, emfRegion(20, 20, 80, 80)))
+                                                            << QPoint(30, 50) << QColor(Qt::white);
+        QTest::newRow("emf invert region") << emf(emfBrush(red) + emfRect(0, 0, 100, 100)
+            + emr(73, { 0, 0, 99, 99, 48 }, emfRegion(0, 0, 50, 100)))
+                                           << QPoint(25, 50) << QColor(Qt::cyan);
         const QByteArray wmfSquare = wmfBrush(blue) + wmr(0x041B, { 100, 100, 0, 0 });
+        QTest::newRow("wmf frame region")
+            << wmf(wmfBrush(blue) + wmfRegion(20, 20, 80, 80) + wmr(0x0429, { 2, 0, 5, 5 }))
+            << QPoint(22, 50) << QColor(Qt::blue);
+        QTest::newRow("wmf frame region: inside untouched")
+            << wmf(wmfBrush(blue) + wmfRegion(20, 20, 80, 80) + wmr(0x0429, { 2, 0, 5, 5 }))
+            << QPoint(30, 50) << QColor(Qt::white);
+        QTest::newRow("wmf invert region")
+            << wmf(wmfSquare + wmfRegion(0, 0, 50, 100) + wmr(0x012A, { 2 })) << QPoint(25, 50)
+            << QColor(Qt::yellow);
+
         QTest::newRow("wmf rectangle") << wmf(wmfSquare) << QPoint(50, 50) << QColor(Qt::blue);
         QTest::newRow("wmf window origin moves the picture")
             << wmf(wmr(0x020B, { 50, 50 }) + wmfBrush(blue) + wmr(0x041B, { 100, 100, 50, 50 }))
             << QPoint(25, 25) << QColor(Qt::blue);
         QTest::newRow("wmf window extent scales")
             << wmf(wmr(0x020C, { 200, 200 }) + wmfSquare) << QPoint(75, 75) << QColor(Qt::white);
+        const QByteArray anisotropic = wmr(0x0103, { 8 }) + wmr(0x020C, { 100, 100 });
+        QTest::newRow("wmf viewport extent set first is the frame")
+            << wmf(anisotropic + wmr(0x020E, { 50, 50 }) + wmfSquare) << QPoint(75, 75)
+            << QColor(Qt::blue);
+        QTest::newRow("wmf viewport extent scaled: smaller picture")
+            << wmf(anisotropic + wmr(0x020E, { 50, 50 }) + wmr(0x0412, { 2, 1, 2, 1 }) + wmfSquare)
+            << QPoint(75, 75) << QColor(Qt::white);
+        QTest::newRow("wmf viewport extent scaled: top left drawn")
+            << wmf(anisotropic + wmr(0x020E, { 50, 50 }) + wmr(0x0412, { 2, 1, 2, 1 }) + wmfSquare)
+            << QPoint(25, 25) << QColor(Qt::blue);
+        QTest::newRow("wmf viewport origin moves the picture")
+            << wmf(wmr(0x020D, { 0, 50 }) + wmfSquare) << QPoint(25, 50) << QColor(Qt::white);
+        QTest::newRow("wmf viewport origin offset")
+            << wmf(wmr(0x0211, { 50, 0 }) + wmfSquare) << QPoint(50, 25) << QColor(Qt::white);
+        QTest::newRow("wmf window extent scaled")
+            << wmf(wmr(0x0410, { 1, 2, 1, 2 }) + wmfSquare) << QPoint(75, 75) << QColor(Qt::white);
         QTest::newRow("wmf clip rect") << wmf(wmr(0x0416, { 100, 50, 0, 0 }) + wmfSquare)
                                        << QPoint(75, 50) << QColor(Qt::white);
         QTest::newRow("wmf restore dc") << wmf(

@@ -85,6 +85,7 @@ private:
     void blt(RecordReader& r, std::uint32_t type);
     void stretchDibits(RecordReader& r, bool stretched);
     void comment(RecordReader& r);
+    void gradientFill(RecordReader& r);
 
     std::string_view bytes_;
     QSize pixels_;
@@ -148,7 +149,8 @@ bool drawsSomething(std::uint32_t type)
 {
     return (type >= 2 && type <= 8) || (type >= 41 && type <= 47) || type == 54 || type == 55
         || (type >= 62 && type <= 64) || (type >= 71 && type <= 81) || type == 83 || type == 84
-        || (type >= 85 && type <= 92) || type == 114 || type == 116;
+        || (type >= 85 && type <= 92) || type == 114 || type == 116 || type == 118 || type == 56
+        || type == 96 || type == 97;
 }
 
 // What an EMF's records hold, read without drawing.
@@ -450,6 +452,19 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
             canvas_.fillRegion(region, canvas_.qtBrush(*b));
         break;
     }
+    case 72: { // FRAMERGN
+        r.skip(16 + 4);
+        const GdiObject* object = canvas_.object(r.u32());
+        const double width = r.s32(), height = r.s32();
+        const QRegion region = readRegion(r);
+        if (const auto* b = object ? std::get_if<GdiBrush>(object) : nullptr)
+            canvas_.frameRegion(region, canvas_.qtBrush(*b), QSizeF(width, height));
+        break;
+    }
+    case 73: // INVERTRGN
+        r.skip(16 + 4);
+        canvas_.invertRegion(readRegion(r));
+        break;
     case 74: { // PAINTRGN
         r.skip(16 + 4);
         canvas_.fillRegion(readRegion(r), canvas_.qtBrush(dc.brush));
@@ -494,6 +509,9 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
         break;
     case 70:
         comment(r);
+        break;
+    case 118:
+        gradientFill(r);
         break;
     default:
         break;
@@ -687,6 +705,50 @@ void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)
     const QRectF source = stretched ? QRectF(xSrc, ySrc, cxSrc, cySrc)
                                     : QRectF(xSrc, image->height() - ySrc - cySrc, cxSrc, cySrc);
     canvas_.bitmap(QRectF(x, y, cx, cy), *image, source, rop);
+}
+
+void EmfPlayer::gradientFill(RecordReader& r)
+{
+    r.skip(16);
+    const std::uint32_t vertices = r.u32();
+    const std::uint32_t shapes = r.u32();
+    const std::uint32_t mode = r.u32();
+    r.require(vertices, 16);
+    struct Vertex
+    {
+        QPointF at;
+        QColor color;
+    };
+    std::vector<Vertex> corner;
+    corner.reserve(vertices);
+    for (std::uint32_t i = 0; i < vertices; ++i) {
+        const QPointF at = readPointL(r);
+        // Sixteen bits a channel, of which GDI draws the high eight.
+        const int red = r.u16() >> 8, green = r.u16() >> 8, blue = r.u16() >> 8;
+        r.skip(2);
+        corner.push_back({ at, QColor(red, green, blue) });
+    }
+    const bool triangles = mode == 2;
+    if (mode > 2)
+        return;
+    r.require(shapes, triangles ? 12 : 8);
+    const auto vertex = [&](std::uint32_t index) -> const Vertex& {
+        if (index >= corner.size())
+            throw std::runtime_error("a gradient names a vertex it does not have");
+        return corner[index];
+    };
+    for (std::uint32_t i = 0; i < shapes; ++i) {
+        if (triangles) {
+            const Vertex& a = vertex(r.u32());
+            const Vertex& b = vertex(r.u32());
+            const Vertex& c = vertex(r.u32());
+            canvas_.gradientTriangle(QPolygonF { a.at, b.at, c.at }, { a.color, b.color, c.color });
+        } else {
+            const Vertex& a = vertex(r.u32());
+            const Vertex& b = vertex(r.u32());
+            canvas_.gradientRect(QRectF(a.at, b.at), a.color, b.color, mode == 1);
+        }
+    }
 }
 
 void EmfPlayer::comment(RecordReader& r)

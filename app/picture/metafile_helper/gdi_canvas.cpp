@@ -4,6 +4,7 @@
 #include "app/picture/metafile_helper/gdi_text.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -138,11 +139,28 @@ GdiCanvas::GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsP
 
 void GdiCanvas::updateTransform()
 {
+    if (windowFrame_ && viewportFrame_) {
+        // The window maps onto the viewport, and the viewport the file set first fills the
+        // frame.
+        const QSizeF w = dc_.windowExt, v = dc_.viewportExt, f = viewportFrame_->size();
+        const double sx = w.width() != 0 ? v.width() / w.width() : 1;
+        const double sy = w.height() != 0 ? v.height() / w.height() : 1;
+        const QTransform page(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
+            dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
+        QTransform frame;
+        frame.scale(f.width() != 0 ? windowFrame_->width() / f.width() : 1,
+            f.height() != 0 ? windowFrame_->height() / f.height() : 1);
+        frame.translate(-viewportFrame_->left(), -viewportFrame_->top());
+        toOutput_ = page * frame;
+        return;
+    }
     if (windowFrame_) {
+        // The window fills the frame; a viewport origin moves it by window units.
         const QSizeF ext = dc_.windowExt;
         const double sx = ext.width() != 0 ? windowFrame_->width() / ext.width() : 1;
         const double sy = ext.height() != 0 ? windowFrame_->height() / ext.height() : 1;
-        toOutput_ = QTransform(sx, 0, 0, sy, -dc_.windowOrg.x() * sx, -dc_.windowOrg.y() * sy);
+        const QPointF from = dc_.windowOrg - dc_.viewportOrg;
+        toOutput_ = QTransform(sx, 0, 0, sy, -from.x() * sx, -from.y() * sy);
         return;
     }
     QSizeF window = dc_.windowExt;
@@ -197,6 +215,14 @@ void GdiCanvas::useWindowFrame(QSizeF pixels)
 {
     windowFrame_ = pixels;
     deviceToOutput_ = QTransform();
+    updateTransform();
+}
+
+void GdiCanvas::setWindowViewportExt(QSizeF ext)
+{
+    if (!viewportFrame_)
+        viewportFrame_ = QRectF(dc_.viewportOrg, ext);
+    dc_.viewportExt = ext;
     updateTransform();
 }
 
@@ -592,6 +618,78 @@ void GdiCanvas::patBlt(QRectF box, std::uint32_t rop)
     dc_.rop2 = saved;
 }
 
+void GdiCanvas::gradientRect(QRectF box, QColor from, QColor to, bool vertical)
+{
+    if (recording_ || drawsNothing())
+        return;
+    // The colours run from the first corner's side to the second's.
+    const QPointF start = toOutput_.map(box.topLeft());
+    const QPointF end = toOutput_.map(vertical ? box.bottomLeft() : box.topRight());
+    QLinearGradient gradient(start, end);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    QPainterPath path;
+    path.addPolygon(toOutput(QPolygonF(box.normalized())));
+    setRop(13);
+    painter_.fillPath(path, gradient);
+}
+
+void GdiCanvas::gradientTriangle(const QPolygonF& corners, const std::array<QColor, 3>& colors)
+{
+    if (recording_ || drawsNothing() || corners.size() != 3)
+        return;
+    const QPolygonF out = toOutput(corners);
+    const QRect box = pixelRect(out.boundingRect()).adjusted(0, 0, 1, 1).intersected(wholeDevice());
+    const double area = (out[1].x() - out[0].x()) * (out[2].y() - out[0].y())
+        - (out[2].x() - out[0].x()) * (out[1].y() - out[0].y());
+    if (box.isEmpty() || std::abs(area) < 1e-9)
+        return;
+    QPainterPath path;
+    path.addPolygon(out);
+    path.closeSubpath();
+    setRop(13);
+    // Each pixel's colour mixed from the corners' by its place between them; past a bound of
+    // shaded pixels a file's triangles are filled in their corners' mean colour.
+    const std::uint64_t pixels = std::uint64_t(box.width()) * std::uint64_t(box.height());
+    if (pixels > shadedPixelsLeft_) {
+        const auto mean = [&](auto channel) {
+            return (channel(colors[0]) + channel(colors[1]) + channel(colors[2])) / 3;
+        };
+        painter_.fillPath(path,
+            QColor(mean([](QColor c) { return c.red(); }), mean([](QColor c) { return c.green(); }),
+                mean([](QColor c) { return c.blue(); })));
+        return;
+    }
+    shadedPixelsLeft_ -= pixels;
+    QImage shade(box.size(), QImage::Format_RGB32);
+    if (shade.isNull())
+        return;
+    for (int y = 0; y < shade.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shade.scanLine(y));
+        for (int x = 0; x < shade.width(); ++x) {
+            const QPointF p(box.left() + x + 0.5, box.top() + y + 0.5);
+            const double w1 = ((out[2].x() - out[0].x()) * (p.y() - out[0].y())
+                                  - (p.x() - out[0].x()) * (out[2].y() - out[0].y()))
+                / -area;
+            const double w2 = ((out[1].x() - out[0].x()) * (p.y() - out[0].y())
+                                  - (p.x() - out[0].x()) * (out[1].y() - out[0].y()))
+                / area;
+            const double w0 = 1 - w1 - w2;
+            const auto mix = [&](auto channel) {
+                return std::clamp(int(std::lround(w0 * channel(colors[0]) + w1 * channel(colors[1])
+                                      + w2 * channel(colors[2]))),
+                    0, 255);
+            };
+            line[x] = qRgb(mix([](QColor c) { return c.red(); }),
+                mix([](QColor c) { return c.green(); }), mix([](QColor c) { return c.blue(); }));
+        }
+    }
+    painter_.save();
+    painter_.setClipPath(path, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter_.drawImage(box.topLeft(), shade);
+    painter_.restore();
+}
+
 void GdiCanvas::beginPath()
 {
     path_ = QPainterPath();
@@ -726,6 +824,37 @@ void GdiCanvas::fillRegion(const QRegion& deviceRegion, const QBrush& brush)
     path.addRegion(deviceToOutput_.map(deviceRegion));
     setRop(dc_.rop2);
     painter_.fillPath(path, brush);
+}
+
+void GdiCanvas::frameRegion(const QRegion& deviceRegion, const QBrush& brush, QSizeF border)
+{
+    if (drawsNothing())
+        return;
+    // The border: what of the region lies within `border` (logical units) of its edge.
+    const QRegion area = deviceToOutput_.map(deviceRegion);
+    const QPointF origin = toOutput_.map(QPointF(0, 0));
+    const int dx = std::clamp(
+        int(std::lround(std::abs((toOutput_.map(QPointF(border.width(), 0)) - origin).x()))), 1,
+        1 << 16);
+    const int dy = std::clamp(
+        int(std::lround(std::abs((toOutput_.map(QPointF(0, border.height())) - origin).y()))), 1,
+        1 << 16);
+    const QRegion inside = area.intersected(area.translated(dx, 0))
+                               .intersected(area.translated(-dx, 0))
+                               .intersected(area.translated(0, dy))
+                               .intersected(area.translated(0, -dy));
+    QPainterPath path;
+    path.addRegion(area.subtracted(inside));
+    setRop(dc_.rop2);
+    painter_.fillPath(path, brush);
+}
+
+void GdiCanvas::invertRegion(const QRegion& deviceRegion)
+{
+    QPainterPath path;
+    path.addRegion(deviceToOutput_.map(deviceRegion));
+    painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter_.fillPath(path, Qt::black);
 }
 
 void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>& advances,

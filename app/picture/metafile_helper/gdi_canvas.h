@@ -13,6 +13,7 @@
 #include <QPolygonF>
 #include <QRegion>
 #include <QTransform>
+#include <array>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -105,6 +106,8 @@ public:
     // WMF: the window, wherever the file moves it, fills `pixels`; device units are output
     // pixels.
     void useWindowFrame(QSizeF pixels);
+    // WMF: a viewport extent; the first one set is the frame from then on.
+    void setWindowViewportExt(QSizeF ext);
     const QTransform& logicalToOutput() const { return toOutput_; }
 
     void saveDc();
@@ -132,6 +135,10 @@ public:
     void arc(ArcKind kind, QRectF box, QPointF start, QPointF end);
     void fillRect(QRectF box, const QBrush& brush);
     void patBlt(QRectF box, std::uint32_t rop);
+    // Gradients: a rectangle's colours running across or down it, a triangle's mixed from
+    // its corners'.
+    void gradientRect(QRectF box, QColor from, QColor to, bool vertical);
+    void gradientTriangle(const QPolygonF& corners, const std::array<QColor, 3>& colors);
 
     // Paths: between beginPath() and endPath() the shapes are recorded, not drawn.
     void beginPath();
@@ -149,6 +156,9 @@ public:
     void selectClipRegion(const std::optional<QRegion>& deviceRegion, int mode);
     void offsetClip(QPointF by);
     void fillRegion(const QRegion& deviceRegion, const QBrush& brush);
+    // The region's border `border` logical units wide and high, in the brush.
+    void frameRegion(const QRegion& deviceRegion, const QBrush& brush, QSizeF border);
+    void invertRegion(const QRegion& deviceRegion);
 
     // Text at `at` (logical units): already decoded, with each character's advance in
     // logical units when the record gives them. `options`: ETO_ flags; `box` their rectangle.
@@ -193,12 +203,15 @@ private:
     QSizeF unitsPerMm_;
     QTransform toOutput_;
     std::optional<QSizeF> windowFrame_;
+    std::optional<QRectF> viewportFrame_; // device units
+
     DeviceContext dc_;
     std::vector<DeviceContext> saved_;
     std::vector<GdiObject> objects_;
     QPainterPath path_; // output pixels
     bool recording_ = false;
     bool aliasedLines_ = false;
+    std::uint64_t shadedPixelsLeft_ = 64ULL << 20;
     DibBudget& dibBudget_;
 };
 

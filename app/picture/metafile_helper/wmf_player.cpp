@@ -122,6 +122,10 @@ bool drawsSomething(std::uint16_t function)
     case 0x0D33:
     case 0x0228:
     case 0x012B:
+    case 0x0429:
+    case 0x012A:
+    case 0x0922:
+    case 0x0B23:
         return true;
     default:
         return false;
@@ -210,6 +214,26 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
                     dc.windowExt.width() * xNum / xDenom, dc.windowExt.height() * yNum / yDenom);
         });
         break;
+    case 0x020D:
+        moveFrame([&] { dc.viewportOrg = readYx(r); });
+        break;
+    case 0x0211:
+        moveFrame([&] { dc.viewportOrg += readYx(r); });
+        break;
+    case 0x020E: {
+        const QPointF e = readYx(r);
+        canvas_.setWindowViewportExt(QSizeF(e.x(), e.y()));
+        break;
+    }
+    case 0x0412: { // SCALEVIEWPORTEXT: yDenom, yNum, xDenom, xNum
+        const double yDenom = r.s16(), yNum = r.s16(), xDenom = r.s16(), xNum = r.s16();
+        const QSizeF ext = dc.viewportExt;
+        // Scaling the default extent, which names no frame, means nothing.
+        if (xDenom != 0 && yDenom != 0 && ext != QSizeF(1, 1))
+            canvas_.setWindowViewportExt(
+                QSizeF(ext.width() * xNum / xDenom, ext.height() * yNum / yDenom));
+        break;
+    }
     case 0x0213:
         canvas_.lineTo(readYx(r));
         break;
@@ -334,6 +358,21 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
         if (b && g && std::holds_alternative<GdiBrush>(*b) && std::holds_alternative<GdiRegion>(*g))
             canvas_.fillRegion(
                 std::get<GdiRegion>(*g).area, canvas_.qtBrush(std::get<GdiBrush>(*b)));
+        break;
+    }
+    case 0x0429: { // FRAMEREGION: region, brush, height, width
+        const GdiObject* g = canvas_.object(r.u16());
+        const GdiObject* b = canvas_.object(r.u16());
+        const double height = r.s16(), width = r.s16();
+        if (b && g && std::holds_alternative<GdiBrush>(*b) && std::holds_alternative<GdiRegion>(*g))
+            canvas_.frameRegion(std::get<GdiRegion>(*g).area,
+                canvas_.qtBrush(std::get<GdiBrush>(*b)), QSizeF(width, height));
+        break;
+    }
+    case 0x012A: { // INVERTREGION
+        const GdiObject* g = canvas_.object(r.u16());
+        if (g && std::holds_alternative<GdiRegion>(*g))
+            canvas_.invertRegion(std::get<GdiRegion>(*g).area);
         break;
     }
     case 0x012B: { // PAINTREGION
