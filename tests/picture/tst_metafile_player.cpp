@@ -205,6 +205,31 @@ QByteArray wmfRegion(int l, int t, int r, int b)
     return wmr(0x06FF, { 0, 6, 0, 0, 0, 1, 0, l, t, r, b, 2, t, b, l, r, 2 });
 }
 
+// EMF POLYDRAW (or its 16-bit form) of points with their PT_ kinds.
+QByteArray polyDraw(const std::vector<QPoint>& points, const std::string& kinds, bool small = false)
+{
+    QByteArray body = dwords({ 0, 0, 99, 99, qint64(points.size()) });
+    for (const QPoint p : points) {
+        if (small) {
+            put16(body, p.x());
+            put16(body, p.y());
+        } else {
+            body += dwords({ p.x(), p.y() });
+        }
+    }
+    body += QByteArray::fromStdString(kinds);
+    body.append((4 - body.size() % 4) % 4, '\0');
+    return emr(small ? 92 : 56, {}, body);
+}
+
+constexpr char ptMove = 6, ptLine = 2, ptBezier = 4, ptClose = 1;
+
+// EMF: a solid black pen three units wide, selected.
+QByteArray emfWidePen()
+{
+    return emr(38, { 1, 0, 3, 0, 0 }) + emr(37, { 1 });
+}
+
 QImage play(const QByteArray& file, QSize size = QSize(100, 100))
 {
     return metafile_helper::playMetafile(
@@ -386,6 +411,33 @@ private Q_SLOTS:
         QTest::newRow("emf invert region") << emf(emfBrush(red) + emfRect(0, 0, 100, 100)
             + emr(73, { 0, 0, 99, 99, 48 }, emfRegion(0, 0, 50, 100)))
                                            << QPoint(25, 50) << QColor(Qt::cyan);
+        QTest::newRow("polydraw line") << emf(
+            emfWidePen() + polyDraw({ { 0, 50 }, { 100, 50 } }, std::string { ptMove, ptLine }))
+                                       << QPoint(50, 50) << QColor(Qt::black);
+        QTest::newRow("polydraw closing its figure") << emf(emfWidePen()
+            + polyDraw({ { 10, 10 }, { 90, 10 }, { 90, 90 } },
+                std::string { ptMove, ptLine, char(ptLine | ptClose) }))
+                                                     << QPoint(50, 50) << QColor(Qt::black);
+        QTest::newRow("polydraw16 curve") << emf(emfWidePen()
+            + polyDraw({ { 0, 50 }, { 0, 50 }, { 100, 50 }, { 100, 50 } },
+                std::string { ptMove, ptBezier, ptBezier, ptBezier }, true))
+                                          << QPoint(50, 50) << QColor(Qt::black);
+        QTest::newRow("polydraw curve short of its points draws nothing") << emf(emfWidePen()
+            + polyDraw({ { 0, 50 }, { 0, 0 }, { 0, 0 }, { 100, 50 } },
+                std::string { ptMove, ptBezier, ptBezier, ptLine })) << QPoint(50, 50)
+                                                                          << QColor(Qt::white);
+        QTest::newRow("polydraw in a path, filled") << emf(emfBrush(red) + emr(59, {})
+            + polyDraw({ { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 } },
+                std::string { ptMove, ptLine, ptLine, char(ptLine | ptClose) })
+            + emr(60, {}) + emr(62, { 0, 0, 99, 99 }))
+                                                    << QPoint(50, 50) << QColor(Qt::red);
+        QTest::newRow("emf set pixel")
+            << emf(emr(15, { 50, 50, red })) << QPoint(50, 50) << QColor(Qt::red);
+        QTest::newRow("emf set pixel: one pixel")
+            << emf(emr(15, { 50, 50, red })) << QPoint(52, 50) << QColor(Qt::white);
+        QTest::newRow("wmf set pixel") << wmf(wmr(0x041F, { blue & 0xFFFF, blue >> 16, 50, 50 }))
+                                       << QPoint(50, 50) << QColor(Qt::blue);
+
         const QByteArray wmfSquare = wmfBrush(blue) + wmr(0x041B, { 100, 100, 0, 0 });
         QTest::newRow("wmf frame region")
             << wmf(wmfBrush(blue) + wmfRegion(20, 20, 80, 80) + wmr(0x0429, { 2, 0, 5, 5 }))
@@ -488,6 +540,22 @@ private Q_SLOTS:
     {
         const QByteArray file = emf(emfFont(-40) + emfBars());
         const QImage image = play(file);
+        QVERIFY(inked(image, QRect(5, 20, 20, 35)));
+        QVERIFY(!inked(image, QRect(30, 0, 30, 100)));
+        QVERIFY(inked(image, QRect(65, 20, 20, 35)));
+    }
+
+    // PolyTextOut draws each of its strings where its own entry places it.
+    void drawsPolyText()
+    {
+        QByteArray body = dwords({ 0, 0, 99, 99, 1, 0, 0, 2 });
+        body += dwords({ 10, 20, 1, 120, 0, 0, 0, 0, 0, 0 });
+        body += dwords({ 70, 20, 1, 124, 0, 0, 0, 0, 0, 0 });
+        put16(body, '|');
+        put16(body, 0);
+        put16(body, '|');
+        put16(body, 0);
+        const QImage image = play(emf(emfFont(-40) + emr(97, {}, body)));
         QVERIFY(inked(image, QRect(5, 20, 20, 35)));
         QVERIFY(!inked(image, QRect(30, 0, 30, 100)));
         QVERIFY(inked(image, QRect(65, 20, 20, 35)));

@@ -82,6 +82,8 @@ private:
     void createPatternBrush(RecordReader& r);
     void createFont(RecordReader& r);
     void text(RecordReader& r, bool wide);
+    void emrText(RecordReader& r, bool wide);
+    void polyDraw(RecordReader& r, bool small);
     void blt(RecordReader& r, std::uint32_t type);
     void stretchDibits(RecordReader& r, bool stretched);
     void comment(RecordReader& r);
@@ -150,7 +152,7 @@ bool drawsSomething(std::uint32_t type)
     return (type >= 2 && type <= 8) || (type >= 41 && type <= 47) || type == 54 || type == 55
         || (type >= 62 && type <= 64) || (type >= 71 && type <= 81) || type == 83 || type == 84
         || (type >= 85 && type <= 92) || type == 114 || type == 116 || type == 118 || type == 56
-        || type == 96 || type == 97;
+        || type == 96 || type == 97 || type == 15;
 }
 
 // What an EMF's records hold, read without drawing.
@@ -500,6 +502,32 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
     case 84:
         text(r, true);
         break;
+    case 96:
+    case 97: { // POLYTEXTOUTA, POLYTEXTOUTW: strings of 40 bytes each
+        r.skip(16 + 12);
+        const std::uint32_t strings = r.u32();
+        r.require(strings, 40);
+        for (std::uint32_t i = 0; i < strings; ++i) {
+            RecordReader one(r.all());
+            one.seek(r.position());
+            r.skip(40);
+            try {
+                emrText(one, type == 97);
+            } catch (const std::runtime_error&) {
+                // A string past the record is left out, the others drawn.
+            }
+        }
+        break;
+    }
+    case 56:
+    case 92:
+        polyDraw(r, type == 92);
+        break;
+    case 15: { // SETPIXELV
+        const QPointF at = readPointL(r);
+        canvas_.setPixel(at, colorRef(r.u32()));
+        break;
+    }
     case 93:
     case 94:
         createPatternBrush(r);
@@ -621,6 +649,13 @@ void EmfPlayer::text(RecordReader& r, bool wide)
 {
     r.skip(16); // bounds
     r.skip(12); // graphics mode, scales
+    emrText(r, wide);
+}
+
+// One string of a text record: where, its characters and their advances, at offsets from
+// the record's start.
+void EmfPlayer::emrText(RecordReader& r, bool wide)
+{
     const QPointF at = readPointL(r);
     const std::uint32_t count = r.u32();
     const std::uint32_t offString = r.u32();
@@ -649,6 +684,16 @@ void EmfPlayer::text(RecordReader& r, bool wide)
     canvas_.text(at, shown,
         advances.size() == std::size_t(shown.size()) ? advances : std::vector<double> {}, options,
         hasBox ? std::optional<QRectF>(box) : std::nullopt);
+}
+
+void EmfPlayer::polyDraw(RecordReader& r, bool small)
+{
+    r.skip(16);
+    const std::uint32_t count = r.u32();
+    const QPolygonF points = readPoints(r, count, small);
+    r.require(count, 1);
+    const std::string_view kinds = r.bytes(count);
+    canvas_.polyDraw(points, std::vector<std::uint8_t>(kinds.begin(), kinds.end()));
 }
 
 void EmfPlayer::blt(RecordReader& r, std::uint32_t type)

@@ -512,6 +512,44 @@ void GdiCanvas::polyBezier(const QPolygonF& points, bool fromPosition)
     draw(path, false, true);
 }
 
+void GdiCanvas::polyDraw(const QPolygonF& points, const std::vector<std::uint8_t>& types)
+{
+    constexpr std::uint8_t close = 1, lineTo = 2, bezierTo = 4, moveTo = 6;
+    if (points.isEmpty() || types.size() != std::size_t(points.size()))
+        return;
+    const QPolygonF out = toOutput(points);
+    QPainterPath path(toOutput_.map(dc_.position));
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const std::uint8_t type = types[i] & ~close;
+        if (type == moveTo) {
+            path.moveTo(out[qsizetype(i)]);
+        } else if (type == lineTo) {
+            path.lineTo(out[qsizetype(i)]);
+        } else if (type == bezierTo && i + 2 < types.size() && (types[i + 1] & ~close) == bezierTo
+            && (types[i + 2] & ~close) == bezierTo) {
+            path.cubicTo(out[qsizetype(i)], out[qsizetype(i + 1)], out[qsizetype(i + 2)]);
+            i += 2;
+        } else {
+            return; // GDI draws nothing of a list it cannot read
+        }
+        if ((types[i] & close) != 0)
+            path.closeSubpath();
+    }
+    dc_.position = points.back();
+    draw(path, false, true);
+}
+
+void GdiCanvas::setPixel(QPointF at, QColor color)
+{
+    if (recording_ || drawsNothing())
+        return;
+    // One device pixel, on the output pixel nearest its corner.
+    const QPointF p = toOutput_.map(at);
+    const double side = std::max(1.0, std::sqrt(std::abs(deviceToOutput_.determinant())));
+    setRop(13);
+    painter_.fillRect(QRectF(std::round(p.x()), std::round(p.y()), side, side), color);
+}
+
 void GdiCanvas::rectangle(QRectF box)
 {
     QPainterPath path;

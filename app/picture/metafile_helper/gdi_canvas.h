@@ -128,6 +128,9 @@ public:
     void polygon(const QPolygonF& points);
     void polyPolygon(const std::vector<QPolygonF>& polygons);
     void polyBezier(const QPolygonF& points, bool fromPosition);
+    // Points with their PT_ kinds (move, line, Bézier, close), from the current position.
+    void polyDraw(const QPolygonF& points, const std::vector<std::uint8_t>& types);
+    void setPixel(QPointF at, QColor color);
     void rectangle(QRectF box);
     void roundRect(QRectF box, QSizeF corner);
     void ellipse(QRectF box);

@@ -126,6 +126,7 @@ bool drawsSomething(std::uint16_t function)
     case 0x012A:
     case 0x0922:
     case 0x0B23:
+    case 0x041F:
         return true;
     default:
         return false;
@@ -232,6 +233,11 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
         if (xDenom != 0 && yDenom != 0 && ext != QSizeF(1, 1))
             canvas_.setWindowViewportExt(
                 QSizeF(ext.width() * xNum / xDenom, ext.height() * yNum / yDenom));
+        break;
+    }
+    case 0x041F: { // SETPIXEL: colour, y, x
+        const QColor color = colorRef(r.u32());
+        canvas_.setPixel(readYx(r), color);
         break;
     }
     case 0x0213:
