@@ -722,7 +722,9 @@ void GdiCanvas::gradientTriangle(const QPolygonF& corners, const std::array<QCol
                 mix([](QColor c) { return c.green(); }), mix([](QColor c) { return c.blue(); }));
         }
     }
+    // Clipped without smoothing, so that triangles sharing a side leave no seam.
     painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setClipPath(path, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter_.drawImage(box.topLeft(), shade);
     painter_.restore();
