@@ -324,6 +324,26 @@ private Q_SLOTS:
         QTest::newRow("emf pie: other quarters empty")
             << emf(emfBrush(red) + emr(47, { 0, 0, 100, 100, 100, 50, 50, 0 })) << QPoint(30, 70)
             << QColor(Qt::white);
+        // Arcs turn in their direction in an EMF's logical space, in a WMF's device space.
+        const QByteArray pie = emfBrush(red) + emr(47, { 0, 0, 100, 100, 100, 50, 50, 0 });
+        QTest::newRow("emf pie clockwise")
+            << emf(emr(57, { 2 }) + pie) << QPoint(70, 30) << QColor(Qt::white);
+        QTest::newRow("emf pie clockwise: the other three quarters")
+            << emf(emr(57, { 2 }) + pie) << QPoint(30, 70) << QColor(Qt::red);
+        const QByteArray flipped = emr(35, { 0x3F800000, 0, 0, 0xBF800000, 0, 0x42C80000 });
+        QTest::newRow("emf pie under a mirroring world transform")
+            << emf(flipped + pie) << QPoint(70, 70) << QColor(Qt::red);
+        QTest::newRow("emf pie under a mirroring world transform: rest empty")
+            << emf(flipped + pie) << QPoint(30, 30) << QColor(Qt::white);
+        QTest::newRow("emf clockwise pie under a mirroring world transform")
+            << emf(emr(57, { 2 }) + flipped + pie) << QPoint(70, 70) << QColor(Qt::white);
+        QTest::newRow("emf pie under a mirroring mapping") << emf(emr(17, { 8 })
+            + emr(9, { 100, 100 }) + emr(11, { 100, -100 }) + emr(12, { 0, 100 }) + pie)
+                                                           << QPoint(70, 70) << QColor(Qt::red);
+        QTest::newRow("wmf pie under a mirroring mapping, in device space")
+            << wmf(wmr(0x020B, { 100, 0 }) + wmr(0x020C, { -100, 100 }) + wmfBrush(blue)
+                   + wmr(0x081A, { 100, 50, 50, 100, 100, 100, 0, 0 }))
+            << QPoint(70, 30) << QColor(Qt::blue);
         QTest::newRow("emf R2_NOT inverts white")
             << emf(emr(20, { 6 }) + square) << QPoint(50, 50) << QColor(Qt::black);
         QTest::newRow("emf path filled") << emf(emfBrush(red) + emr(59, {}) + emfRect(0, 0, 50, 50)

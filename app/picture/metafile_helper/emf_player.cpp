@@ -198,6 +198,7 @@ EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, Ne
     h.seek(52);
     if (h.u32() > manyRecords)
         canvas_.drawAliasedLines();
+    canvas_.drawArcsInLogicalSpace();
 }
 
 void EmfPlayer::play()

@@ -575,17 +575,20 @@ void GdiCanvas::ellipse(QRectF box)
 
 QPainterPath GdiCanvas::arcPath(ArcKind kind, QRectF box, QPointF start, QPointF end) const
 {
-    // The angles are taken in output pixels, where GDI's counterclockwise is Qt's.
+    // The angles are taken in output pixels, where GDI's counterclockwise is Qt's. Where arcs
+    // run in logical space, a mapping that mirrors turns them the other way round.
+    const bool clockwiseArcs
+        = dc_.clockwiseArcs != (arcsInLogicalSpace_ && toOutput_.determinant() < 0);
     const QRectF out = toOutput_.mapRect(box.normalized());
     const QPointF centre = out.center();
     const QPointF s = toOutput_.map(start) - centre;
     const QPointF e = toOutput_.map(end) - centre;
     const double a0 = qRadiansToDegrees(std::atan2(-s.y(), s.x()));
     const double a1 = qRadiansToDegrees(std::atan2(-e.y(), e.x()));
-    double sweep = std::fmod((dc_.clockwiseArcs ? a0 - a1 : a1 - a0) + 720, 360);
+    double sweep = std::fmod((clockwiseArcs ? a0 - a1 : a1 - a0) + 720, 360);
     if (sweep == 0)
         sweep = 360;
-    if (dc_.clockwiseArcs)
+    if (clockwiseArcs)
         sweep = -sweep;
     QPainterPath rim;
     rim.arcMoveTo(out, a0);

@@ -179,6 +179,9 @@ public:
     // One-pixel lines drawn aliased, as GDI draws them: three times as fast, for files of
     // very many records.
     void drawAliasedLines() { aliasedLines_ = true; }
+    // EMF: arcs turn in their direction in logical space, as GDI's advanced graphics mode
+    // draws them; WMF: in device space.
+    void drawArcsInLogicalSpace() { arcsInLogicalSpace_ = true; }
     // The brush of a WMF or EMF logical brush: colour and hatch in the context's colours.
     QBrush qtBrush(const GdiBrush& brush) const;
 
@@ -214,6 +217,7 @@ private:
     QPainterPath path_; // output pixels
     bool recording_ = false;
     bool aliasedLines_ = false;
+    bool arcsInLogicalSpace_ = false;
     std::uint64_t shadedPixelsLeft_ = 64ULL << 20;
     DibBudget& dibBudget_;
 };
