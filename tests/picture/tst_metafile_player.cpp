@@ -12,6 +12,12 @@ namespace {
 
 using Words = std::vector<qint64>;
 
+Words operator+(Words a, const Words& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 void put32(QByteArray& out, qint64 value)
 {
     out.append(4, '\0');
@@ -117,6 +123,34 @@ QByteArray dib2x2()
     out += dwords({ 0, 16, 0, 0, 0, 0 });
     out += QByteArray::fromHex("ff0000ffffff0000"
                                "0000ff00ff000000");
+    return out;
+}
+
+// A 2 x 1 bitmap, 1 bit a pixel, whose colour table holds palette indices 1 and 0: its
+// left pixel is the palette's entry 1, its right one entry 0.
+QByteArray paletteDib()
+{
+    QByteArray out = dwords({ 40, 2, 1 });
+    put16(out, 1);
+    put16(out, 1);
+    out += dwords({ 0, 4, 0, 0, 2, 0 });
+    put16(out, 1);
+    put16(out, 0);
+    return out + QByteArray::fromHex("40000000");
+}
+
+// A palette's entries: blue, then red.
+QByteArray blueRedEntries()
+{
+    return QByteArray::fromHex("0000ff00ff000000");
+}
+
+// The 16-bit words of `bytes`, for WMF parameters.
+Words words(const QByteArray& bytes)
+{
+    Words out;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        out.push_back(qFromLittleEndian<quint16>(bytes.constData() + i));
     return out;
 }
 
@@ -457,6 +491,34 @@ private Q_SLOTS:
             << emf(emr(15, { 50, 50, red })) << QPoint(52, 50) << QColor(Qt::white);
         QTest::newRow("wmf set pixel") << wmf(wmr(0x041F, { blue & 0xFFFF, blue >> 16, 50, 50 }))
                                        << QPoint(50, 50) << QColor(Qt::blue);
+
+        // Bitmaps whose colours are indices into the selected palette, or the default one.
+        const QByteArray palettedBits
+            = emr(81, { 0, 0, 99, 99, 0, 0, 0, 0, 2, 1, 80, 44, 124, 4, 1, 0x00CC0020, 100, 100 },
+                paletteDib());
+        QByteArray createPalette;
+        put16(createPalette, 0x0300);
+        put16(createPalette, 2);
+        const QByteArray palette
+            = emr(49, { 2 }, createPalette + blueRedEntries()) + emr(48, { 2 }) + emr(52, {});
+        QTest::newRow("palette colours: entry 1")
+            << emf(palette + palettedBits) << QPoint(25, 50) << QColor(Qt::red);
+        QTest::newRow("palette colours: entry 0")
+            << emf(palette + palettedBits) << QPoint(75, 50) << QColor(Qt::blue);
+        QTest::newRow("palette colours: entries set")
+            << emf(palette + emr(50, { 2, 1, 1 }, QByteArray::fromHex("00ff0000")) + palettedBits)
+            << QPoint(25, 50) << QColor(Qt::green);
+        QTest::newRow("palette colours: the default palette")
+            << emf(palettedBits) << QPoint(25, 50) << QColor(128, 0, 0);
+        QTest::newRow("palette colours: default again once deselected")
+            << emf(palette + emr(48, { 0x8000000F }) + palettedBits) << QPoint(25, 50)
+            << QColor(128, 0, 0);
+        QTest::newRow("wmf palette colours") << wmf(
+            wmr(0x00F7, Words { 0x0300, 2 } + words(blueRedEntries())) + wmr(0x0234, { 0 })
+            + wmr(0x0035, {})
+            + wmr(0x0F43,
+                Words { 0x0020, 0x00CC, 1, 1, 2, 0, 0, 100, 100, 0, 0 } + words(paletteDib())))
+                                             << QPoint(25, 50) << QColor(Qt::red);
 
         const QByteArray wmfSquare = wmfBrush(blue) + wmr(0x041B, { 100, 100, 0, 0 });
         QTest::newRow("wmf frame region")

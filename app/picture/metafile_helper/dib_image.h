@@ -5,8 +5,14 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace metafile_helper {
+
+class RecordReader;
+
+// `count` palette entries of a record (red, green, blue, flags), checked against it.
+std::vector<QRgb> readPaletteEntries(RecordReader& r, std::uint32_t count);
 
 // The most pixels the bitmaps of one metafile, with those nested in it, may decode to.
 inline constexpr std::uint64_t dibPixels = 64ULL << 20;
@@ -34,7 +40,9 @@ private:
 
 // A device-independent bitmap of a metafile record: its header with colour table (`info`)
 // and its pixel rows (`bits`; empty when they follow the colour table in `info`, as in a
-// packed DIB). Empty when the bitmap is unreadable or over the budget.
-std::optional<QImage> decodeDib(std::string_view info, std::string_view bits, DibBudget& budget);
+// packed DIB). Empty when the bitmap is unreadable or over the budget. With a `palette`, the
+// colour table holds 16-bit indices into it (DIB_PAL_COLORS), not colours.
+std::optional<QImage> decodeDib(std::string_view info, std::string_view bits, DibBudget& budget,
+    const std::vector<QRgb>* palette = nullptr);
 
 } // namespace metafile_helper

@@ -59,12 +59,15 @@ QRegion readRegion(RecordReader& r)
 }
 
 // A bitmap of a record: header and colours at offBmi, pixels at offBits.
+// Its colour table holds colours, or with `usage` DIB_PAL_COLORS indices into the palette the
+// canvas has selected.
 std::optional<QImage> readBitmap(const RecordReader& r, std::uint32_t offBmi, std::uint32_t cbBmi,
-    std::uint32_t offBits, std::uint32_t cbBits, DibBudget& budget)
+    std::uint32_t offBits, std::uint32_t cbBits, std::uint32_t usage, GdiCanvas& canvas)
 {
     if (cbBmi == 0)
         return std::nullopt;
-    return decodeDib(r.bytesAt(offBmi, cbBmi), r.bytesAt(offBits, cbBits), budget);
+    return decodeDib(r.bytesAt(offBmi, cbBmi), r.bytesAt(offBits, cbBits), canvas.dibBudget(),
+        usage == 1 ? &canvas.paletteColors() : nullptr);
 }
 
 class EmfPlayer
@@ -422,6 +425,26 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
     case 57:
         dc.clockwiseArcs = r.u32() == 2;
         break;
+    case 48: // SELECTPALETTE
+        dc.palette = r.u32();
+        break;
+    case 49: { // CREATEPALETTE: handle, version, entries
+        const std::uint32_t index = r.u32();
+        r.skip(2);
+        canvas_.setObject(index, GdiPalette { readPaletteEntries(r, r.u16()) });
+        break;
+    }
+    case 50: { // SETPALETTEENTRIES: handle, first, count, entries
+        const std::uint32_t index = r.u32();
+        const std::uint32_t start = r.u32();
+        canvas_.setPaletteEntries(index, start, readPaletteEntries(r, r.u32()));
+        break;
+    }
+    case 51: { // RESIZEPALETTE
+        const std::uint32_t index = r.u32();
+        canvas_.resizePalette(index, r.u32());
+        break;
+    }
     case 59:
         canvas_.beginPath();
         break;
@@ -618,11 +641,11 @@ void EmfPlayer::createBrush(RecordReader& r)
 void EmfPlayer::createPatternBrush(RecordReader& r)
 {
     const std::uint32_t index = r.u32();
-    r.skip(4); // usage
+    const std::uint32_t usage = r.u32();
     const std::uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
     GdiBrush brush;
     brush.kind = GdiBrush::Kind::Pattern;
-    if (auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, canvas_.dibBudget()))
+    if (auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, usage, canvas_))
         brush.pattern = *image;
     canvas_.setObject(index, brush);
 }
@@ -704,10 +727,10 @@ void EmfPlayer::blt(RecordReader& r, std::uint32_t type)
     const std::uint32_t rop = r.u32();
     const double xSrc = r.s32(), ySrc = r.s32();
     r.skip(24 + 4); // source transform, background colour
-    r.skip(4); // usage
+    const std::uint32_t usage = r.u32();
     const std::uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
     const QRectF box(x, y, cx, cy);
-    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, canvas_.dibBudget());
+    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, usage, canvas_);
     if (!image) {
         if (type == 76 || type == 77)
             canvas_.patBlt(box, rop);
@@ -736,7 +759,7 @@ void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)
     const double x = r.s32(), y = r.s32(), xSrc = r.s32(), ySrc = r.s32(), cxSrc = r.s32(),
                  cySrc = r.s32();
     const std::uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
-    r.skip(4); // usage
+    const std::uint32_t usage = r.u32();
     std::uint32_t rop = 0x00CC0020;
     double cx = cxSrc, cy = cySrc;
     if (stretched) {
@@ -744,7 +767,7 @@ void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)
         cx = r.s32();
         cy = r.s32();
     }
-    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, canvas_.dibBudget());
+    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, usage, canvas_);
     if (!image)
         return;
     // The source rectangle counts rows from the bitmap's bottom for SetDIBitsToDevice.

@@ -61,7 +61,12 @@ struct GdiRegion
     QRegion area; // device units
 };
 
-using GdiObject = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, GdiRegion>;
+struct GdiPalette
+{
+    std::vector<QRgb> colors;
+};
+
+using GdiObject = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, GdiRegion, GdiPalette>;
 
 // The device context as GDI keeps it while a metafile plays.
 struct DeviceContext
@@ -84,6 +89,7 @@ struct DeviceContext
     bool clockwiseArcs = false;
     int textExtra = 0;
     int stretchMode = 1; // BLACKONWHITE; 4: HALFTONE
+    std::uint32_t palette = 0x8000000F; // the selected palette's handle: the default one
 };
 
 // Draws GDI operations, in logical units of the current device context, onto a painter over
@@ -119,6 +125,11 @@ public:
     void selectObject(std::uint32_t index);
     void deleteObject(std::uint32_t index);
     const GdiObject* object(std::uint32_t index) const;
+    // Palettes: the colours of the selected one, for bitmaps whose colours are indices into
+    // it; changing the entries of one.
+    const std::vector<QRgb>& paletteColors() const;
+    void setPaletteEntries(std::uint32_t index, std::size_t start, const std::vector<QRgb>& colors);
+    void resizePalette(std::uint32_t index, std::size_t count);
 
     // Shapes, in logical units.
     void moveTo(QPointF p) { dc_.position = p; }

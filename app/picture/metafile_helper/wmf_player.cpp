@@ -60,6 +60,11 @@ private:
     void text(RecordReader& r, bool extended);
     void dibBlt(RecordReader& r, std::uint16_t function, std::size_t words);
     void add(GdiObject object) { canvas_.addObject(std::move(object)); }
+    // The palette a bitmap's colour table indexes with `usage` DIB_PAL_COLORS.
+    const std::vector<QRgb>* palette(std::uint16_t usage) const
+    {
+        return usage == 1 ? &canvas_.paletteColors() : nullptr;
+    }
 
     std::string_view records_;
     GdiCanvas canvas_;
@@ -336,17 +341,33 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
         add(brush);
         break;
     }
-    case 0x0142: { // DIBCREATEPATTERNBRUSH
-        r.skip(4);
+    case 0x0142: { // DIBCREATEPATTERNBRUSH: style, colour usage, bitmap
+        r.skip(2);
+        const std::uint16_t usage = r.u16();
         GdiBrush brush;
         brush.kind = GdiBrush::Kind::Pattern;
-        if (auto image = decodeDib(r.bytes(r.left()), {}, canvas_.dibBudget()))
+        if (auto image = decodeDib(r.bytes(r.left()), {}, canvas_.dibBudget(), palette(usage)))
             brush.pattern = *image;
         add(brush);
         break;
     }
+    case 0x00F7: { // CREATEPALETTE: version, entries
+        r.skip(2);
+        add(GdiPalette { readPaletteEntries(r, r.u16()) });
+        break;
+    }
+    case 0x0234:
+        dc.palette = r.u16();
+        break;
+    case 0x0037: { // SETPALENTRIES of the selected palette: first, count, entries
+        const std::uint16_t start = r.u16();
+        canvas_.setPaletteEntries(dc.palette, start, readPaletteEntries(r, r.u16()));
+        break;
+    }
+    case 0x0139:
+        canvas_.resizePalette(dc.palette, r.u16());
+        break;
     case 0x01F9:
-    case 0x00F7:
     case 0x00F8:
         add(GdiBrush {});
         break; // other objects take a slot
@@ -487,8 +508,10 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
     double xSrc = 0, ySrc = 0, cxSrc = 0, cySrc = 0;
     QRectF box;
     std::uint32_t rop = 0x00CC0020;
-    if (function == 0x0D33) { // SETDIBTODEV
-        r.skip(6);
+    std::uint16_t usage = 0;
+    if (function == 0x0D33) { // SETDIBTODEV: colour usage, scans, first scan, ...
+        usage = r.u16();
+        r.skip(4);
         ySrc = r.s16();
         xSrc = r.s16();
         cySrc = r.s16();
@@ -498,7 +521,7 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
     } else {
         rop = r.u32();
         if (function == 0x0F43)
-            r.skip(2); // colour usage
+            usage = r.u16();
         const bool withBitmap
             = function == 0x0F43 || (function == 0x0940 ? words != 12 : words != 14);
         if (function != 0x0940) {
@@ -521,7 +544,7 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
             return;
         }
     }
-    const auto image = decodeDib(r.bytes(r.left()), {}, canvas_.dibBudget());
+    const auto image = decodeDib(r.bytes(r.left()), {}, canvas_.dibBudget(), palette(usage));
     if (!image)
         return;
     const QRectF source = function == 0x0D33
