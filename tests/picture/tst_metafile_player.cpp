@@ -520,6 +520,29 @@ private Q_SLOTS:
                 Words { 0x0020, 0x00CC, 1, 1, 2, 0, 0, 100, 100, 0, 0 } + words(paletteDib())))
                                              << QPoint(25, 50) << QColor(Qt::red);
 
+        // The old BitBlt and StretchBlt with a device-dependent bitmap: one bit a pixel in
+        // the text and background colours, or colours of their own.
+        const Words mono { 0, 2, 1, 2, 0x0101, 0x0040 };
+        const Words rgb { 0, 2, 1, 6, 0x1801, 0x0000, 0xFFFF, 0x0000 };
+        const QByteArray colors = wmr(0x0209, { red, 0 }) + wmr(0x0201, { blue & 0xFFFF, 0xFF });
+        const Words stretch { 0x0020, 0x00CC, 1, 2, 0, 0, 100, 100, 0, 0 };
+        QTest::newRow("wmf old stretchblt, mono: zeros in the text colour")
+            << wmf(colors + wmr(0x0B23, stretch + mono)) << QPoint(25, 50) << QColor(Qt::red);
+        QTest::newRow("wmf old stretchblt, mono: ones in the background colour")
+            << wmf(colors + wmr(0x0B23, stretch + mono)) << QPoint(75, 50) << QColor(Qt::blue);
+        QTest::newRow("wmf old stretchblt, mono: second row from its word") << wmf(colors
+            + wmr(0x0B23,
+                Words { 0x0020, 0x00CC, 2, 2, 0, 0, 100, 100, 0, 0, 0, 2, 2, 2, 0x0101, 0x0040,
+                    0x0080 })) << QPoint(25, 75) << QColor(Qt::blue);
+        QTest::newRow("wmf old stretchblt, 24 bits")
+            << wmf(wmr(0x0B23, stretch + rgb)) << QPoint(75, 50) << QColor(Qt::blue);
+        QTest::newRow("wmf old bitblt, 24 bits")
+            << wmf(wmr(0x0922, Words { 0x0020, 0x00CC, 0, 0, 1, 2, 0, 0 } + rgb)) << QPoint(0, 0)
+            << QColor(Qt::red);
+        QTest::newRow("wmf old bitblt: one to one")
+            << wmf(wmr(0x0922, Words { 0x0020, 0x00CC, 0, 0, 1, 2, 0, 0 } + rgb)) << QPoint(3, 0)
+            << QColor(Qt::white);
+
         const QByteArray wmfSquare = wmfBrush(blue) + wmr(0x041B, { 100, 100, 0, 0 });
         QTest::newRow("wmf frame region")
             << wmf(wmfBrush(blue) + wmfRegion(20, 20, 80, 80) + wmr(0x0429, { 2, 0, 5, 5 }))

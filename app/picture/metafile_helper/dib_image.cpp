@@ -97,4 +97,60 @@ std::optional<QImage> decodeDib(std::string_view info, std::string_view bits, Di
     }
 }
 
+std::optional<QImage> decodeBitmap16(std::string_view bytes, QRgb zeros, QRgb ones,
+    const std::vector<QRgb>& system, DibBudget& budget)
+{
+    try {
+        RecordReader r(bytes);
+        r.skip(2); // type
+        const std::int32_t width = r.s16(), height = r.s16();
+        const std::uint32_t rowBytes = r.u16();
+        const std::uint32_t planes = r.u8(), bitCount = r.u8();
+        if (planes != 1
+            || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24
+                && bitCount != 32))
+            return std::nullopt;
+        if (width <= 0 || height <= 0 || rowBytes < (std::uint32_t(width) * bitCount + 7) / 8)
+            return std::nullopt;
+        r.require(std::uint64_t(rowBytes) * std::uint64_t(height), 1);
+        // As a packed top-down DIB: header, the colours, rows padded to whole double words.
+        const std::uint32_t colors = bitCount <= 8 ? 1U << bitCount : 0;
+        QByteArray dib;
+        const auto put32 = [&dib](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                dib.append(char((v >> (8 * i)) & 0xFF));
+        };
+        put32(40);
+        put32(std::uint32_t(width));
+        put32(std::uint32_t(-height));
+        put32(1 | bitCount << 16);
+        for (int i = 0; i < 4; ++i)
+            put32(0);
+        put32(colors);
+        put32(0);
+        for (std::uint32_t i = 0; i < colors; ++i) {
+            // The system's colours fill the table from both ends, as its palette: the first
+            // and last ten in eight bits, eight in four.
+            const std::size_t ends = bitCount == 4 ? 8 : system.size() / 2;
+            QRgb c = qRgb(0, 0, 0);
+            if (bitCount == 1)
+                c = i == 0 ? zeros : ones;
+            else if (i < ends)
+                c = system[i];
+            else if (colors - i <= ends)
+                c = system[system.size() - (colors - i)];
+            put32(c & 0xFFFFFF);
+        }
+        const std::uint32_t dibRow = (std::uint32_t(width) * bitCount + 31) / 32 * 4;
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::string_view row = r.bytes(rowBytes);
+            dib.append(row.data(), qsizetype(std::min(rowBytes, dibRow)));
+            dib.append(qsizetype(dibRow - std::min(rowBytes, dibRow)), '\0');
+        }
+        return decodeDib(std::string_view(dib.constData(), std::size_t(dib.size())), {}, budget);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace metafile_helper

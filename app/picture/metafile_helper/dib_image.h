@@ -45,4 +45,11 @@ private:
 std::optional<QImage> decodeDib(std::string_view info, std::string_view bits, DibBudget& budget,
     const std::vector<QRgb>* palette = nullptr);
 
+// A device-dependent bitmap of an old WMF record (Bitmap16: its size, bits a pixel and rows
+// of whole words, top row first). A one-bit one draws its 0 bits in `zeros` and its 1 bits in
+// `ones`, as GDI puts such a bitmap onto a colour page; four and eight bits index the
+// system's colours; 24 and 32 bits are blue, green, red.
+std::optional<QImage> decodeBitmap16(std::string_view bytes, QRgb zeros, QRgb ones,
+    const std::vector<QRgb>& system, DibBudget& budget);
+
 } // namespace metafile_helper

@@ -140,6 +140,11 @@ const std::vector<QRgb>& GdiCanvas::paletteColors() const
     return palette ? palette->colors : defaultPalette();
 }
 
+const std::vector<QRgb>& GdiCanvas::systemColors()
+{
+    return defaultPalette();
+}
+
 void GdiCanvas::setPaletteEntries(
     std::uint32_t index, std::size_t start, const std::vector<QRgb>& colors)
 {

@@ -421,6 +421,8 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
     case 0x0B41:
     case 0x0F43:
     case 0x0D33:
+    case 0x0922:
+    case 0x0B23:
         dibBlt(r, function, r.size() / 2 + 3);
         break;
     default:
@@ -522,9 +524,11 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
         rop = r.u32();
         if (function == 0x0F43)
             usage = r.u16();
-        const bool withBitmap
-            = function == 0x0F43 || (function == 0x0940 ? words != 12 : words != 14);
-        if (function != 0x0940) {
+        // BITBLT and STRETCHBLT carry a Bitmap16, their DIB forms a DIB; without a bitmap
+        // a word more stands in its place.
+        const bool bitBlt = function == 0x0940 || function == 0x0922;
+        const bool withBitmap = function == 0x0F43 || (bitBlt ? words != 12 : words != 14);
+        if (!bitBlt) {
             cySrc = r.s16();
             cxSrc = r.s16();
         }
@@ -535,7 +539,7 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
         const double h = r.s16(), w = r.s16();
         const QPointF at = readYx(r);
         box = QRectF(at, QSizeF(w, h));
-        if (function == 0x0940) {
+        if (bitBlt) {
             cxSrc = w;
             cySrc = h;
         }
@@ -544,7 +548,12 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
             return;
         }
     }
-    const auto image = decodeDib(r.bytes(r.left()), {}, canvas_.dibBudget(), palette(usage));
+    const std::string_view bitmap = r.bytes(r.left());
+    const DeviceContext& dc = canvas_.dc();
+    const auto image = function == 0x0922 || function == 0x0B23
+        ? decodeBitmap16(bitmap, dc.textColor.rgb(), dc.backColor.rgb(), canvas_.systemColors(),
+            canvas_.dibBudget())
+        : decodeDib(bitmap, {}, canvas_.dibBudget(), palette(usage));
     if (!image)
         return;
     const QRectF source = function == 0x0D33
