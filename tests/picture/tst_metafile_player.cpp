@@ -154,6 +154,35 @@ Words words(const QByteArray& bytes)
     return out;
 }
 
+// A 2 x 2 mask, one bit a pixel, set at its top left pixel only.
+QByteArray topLeftMask()
+{
+    return dwords({ 40, 2, 2, 0x00010001, 0, 8, 0, 0, 2, 0, 0, 0xFFFFFF, 0, 0x80 });
+}
+
+// EMF MASKBLT of the 2 x 2 bitmap onto (0, 0, 2, 2), with the mask or none.
+QByteArray maskBlt(qint64 rop4, bool masked)
+{
+    const QByteArray mask = masked ? topLeftMask() : QByteArray();
+    return emr(78,
+        { 0, 0, 99, 99, 0, 0, 2, 2, rop4, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 128, 40,
+            168, 16, 0, 0, 0, 184, masked ? 48 : 0, 232, masked ? 8 : 0 },
+        dib2x2() + mask);
+}
+
+// EMF PLGBLT of the 2 x 2 bitmap onto the parallelogram of three corners.
+QByteArray plgBlt(const std::vector<QPoint>& corners, bool masked)
+{
+    const QByteArray mask = masked ? topLeftMask() : QByteArray();
+    Words fields { 0, 0, 99, 99 };
+    for (const QPoint p : corners)
+        fields = fields + Words { p.x(), p.y() };
+    fields = fields
+        + Words { 0, 0, 2, 2, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 140, 40, 180, 16, 0, 0, 0,
+              196, masked ? 48 : 0, 244, masked ? 8 : 0 };
+    return emr(79, fields, dib2x2() + mask);
+}
+
 QByteArray stretchDibits(int x, int y, int w, int h)
 {
     const QByteArray bitmap = dib2x2();
@@ -491,6 +520,30 @@ private Q_SLOTS:
             << emf(emr(15, { 50, 50, red })) << QPoint(52, 50) << QColor(Qt::white);
         QTest::newRow("wmf set pixel") << wmf(wmr(0x041F, { blue & 0xFFFF, blue >> 16, 50, 50 }))
                                        << QPoint(50, 50) << QColor(Qt::blue);
+
+        // MaskBlt: the foreground operation where the mask is set, the background one (here
+        // leaving the page, or black) elsewhere; a world transform makes its pixels large.
+        const QByteArray times50 = emr(35, { 0x42480000, 0, 0, 0x42480000, 0, 0 });
+        QTest::newRow("maskblt: set pixel copied")
+            << emf(times50 + maskBlt(0xAACC0020, true)) << QPoint(25, 25) << QColor(Qt::red);
+        QTest::newRow("maskblt: unset pixel keeps the page")
+            << emf(times50 + maskBlt(0xAACC0020, true)) << QPoint(75, 25) << QColor(Qt::white);
+        QTest::newRow("maskblt: unset pixel in the background operation")
+            << emf(times50 + maskBlt(0x00CC0020, true)) << QPoint(25, 75) << QColor(Qt::black);
+        QTest::newRow("maskblt without a mask copies all")
+            << emf(times50 + maskBlt(0xAACC0020, false)) << QPoint(25, 75) << QColor(Qt::blue);
+        QTest::newRow("plgblt mirrored")
+            << emf(plgBlt({ { 100, 0 }, { 0, 0 }, { 100, 100 } }, false)) << QPoint(25, 25)
+            << QColor(Qt::green);
+        QTest::newRow("plgblt turned a quarter")
+            << emf(plgBlt({ { 100, 0 }, { 100, 100 }, { 0, 0 } }, false)) << QPoint(75, 75)
+            << QColor(Qt::green);
+        QTest::newRow("plgblt masked: set pixel")
+            << emf(plgBlt({ { 100, 0 }, { 0, 0 }, { 100, 100 } }, true)) << QPoint(75, 25)
+            << QColor(Qt::red);
+        QTest::newRow("plgblt masked: unset pixel")
+            << emf(plgBlt({ { 100, 0 }, { 0, 0 }, { 100, 100 } }, true)) << QPoint(25, 25)
+            << QColor(Qt::white);
 
         // Bitmaps whose colours are indices into the selected palette, or the default one.
         const QByteArray palettedBits

@@ -89,6 +89,7 @@ private:
     void polyDraw(RecordReader& r, bool small);
     void blt(RecordReader& r, std::uint32_t type);
     void stretchDibits(RecordReader& r, bool stretched);
+    void maskedBlt(RecordReader& r, bool parallelogram);
     void comment(RecordReader& r);
     void gradientFill(RecordReader& r);
 
@@ -511,6 +512,10 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
     case 116:
         blt(r, type);
         break;
+    case 78:
+    case 79:
+        maskedBlt(r, type == 79);
+        break;
     case 80:
         stretchDibits(r, false);
         break;
@@ -751,6 +756,47 @@ void EmfPlayer::blt(RecordReader& r, std::uint32_t type)
     } else {
         canvas_.bitmap(box, *image, source, rop);
     }
+}
+
+// MASKBLT and PLGBLT: where they draw, the source, then the mask's place and bitmap.
+void EmfPlayer::maskedBlt(RecordReader& r, bool parallelogram)
+{
+    r.skip(16);
+    QPolygonF corners;
+    QRectF box;
+    std::uint32_t rop4 = 0x00CC0020;
+    double xSrc = 0, ySrc = 0, cxSrc = 0, cySrc = 0;
+    if (parallelogram) {
+        corners = readPoints(r, 3, false);
+        xSrc = r.s32();
+        ySrc = r.s32();
+        cxSrc = r.s32();
+        cySrc = r.s32();
+    } else {
+        const double x = r.s32(), y = r.s32(), cx = r.s32(), cy = r.s32();
+        box = QRectF(x, y, cx, cy);
+        rop4 = r.u32();
+        xSrc = r.s32();
+        ySrc = r.s32();
+        cxSrc = cx;
+        cySrc = cy;
+    }
+    r.skip(24 + 4); // source transform, background colour
+    const std::uint32_t usage = r.u32();
+    const std::uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
+    const int xMask = r.s32(), yMask = r.s32();
+    const std::uint32_t maskUsage = r.u32();
+    const std::uint32_t offMask = r.u32(), cbMask = r.u32(), offMaskBits = r.u32(),
+                        cbMaskBits = r.u32();
+    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, usage, canvas_);
+    if (!image)
+        return;
+    const auto mask = readBitmap(r, offMask, cbMask, offMaskBits, cbMaskBits, maskUsage, canvas_);
+    const QRectF source(xSrc, ySrc, cxSrc, cySrc);
+    if (parallelogram)
+        canvas_.plgBlt(corners, *image, source, mask, QPoint(xMask, yMask));
+    else
+        canvas_.maskBlt(box, *image, source, rop4, mask, QPoint(xMask, yMask));
 }
 
 void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)

@@ -1129,6 +1129,97 @@ void GdiCanvas::alphaBlend(
     painter_.setOpacity(1);
 }
 
+QRegion GdiCanvas::maskRegion(const QImage& mask, QRectF source, QPoint maskAt)
+{
+    // A mask's set bits are its light pixels; past its edge nothing is set. The region is
+    // made of each row's runs of them, up to a bound, past which the whole source counts.
+    const QRect from = pixelRect(source);
+    const QImage set
+        = mask.copy(QRect(maskAt, from.size())).convertToFormat(QImage::Format_Grayscale8);
+    constexpr std::size_t mostRuns = 1 << 20;
+    std::vector<QRect> runs;
+    for (int y = 0; y < set.height(); ++y) {
+        const uchar* line = set.constScanLine(y);
+        for (int x = 0; x < set.width();) {
+            if (line[x] < 128) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < set.width() && line[x] >= 128)
+                ++x;
+            if (runs.size() == mostRuns)
+                return QRegion(from);
+            runs.emplace_back(from.left() + start, from.top() + y, x - start, 1);
+        }
+    }
+    QRegion region;
+    region.setRects(runs.data(), int(runs.size()));
+    return region;
+}
+
+void GdiCanvas::maskBlt(QRectF box, const QImage& image, QRectF source, std::uint32_t rop4,
+    const std::optional<QImage>& mask, QPoint maskAt)
+{
+    const std::uint32_t foreground = rop4 & 0x00FFFFFF;
+    if (!mask) {
+        bitmap(box, image, source, foreground);
+        return;
+    }
+    if (recording_ || source.isEmpty())
+        return;
+    // The source's pixels onto the box's, in output pixels.
+    const QRectF out = toOutput_.mapRect(box.normalized());
+    QTransform sourceToOutput;
+    sourceToOutput.translate(out.left(), out.top());
+    sourceToOutput.scale(out.width() / source.width(), out.height() / source.height());
+    sourceToOutput.translate(-source.left(), -source.top());
+    const QRegion set = sourceToOutput.map(maskRegion(*mask, source, maskAt));
+    // The background operation by its index, among those that use the source or none.
+    const std::uint32_t backgroundIndex = (rop4 >> 24) & 0xFF;
+    static constexpr std::array<std::uint32_t, 12> known { 0x00CC0020, 0x008800C6, 0x00EE0086,
+        0x00660046, 0x00330008, 0x00440328, 0x001100A6, 0x00BB0226, 0x00220326, 0x00AA0029,
+        0x00000042, 0x00FF0062 };
+    const auto background = std::find_if(known.begin(), known.end(),
+        [&](std::uint32_t rop) { return ((rop >> 16) & 0xFF) == backgroundIndex; });
+    const auto within = [&](const QRegion& area, std::uint32_t rop) {
+        painter_.save();
+        painter_.setClipRegion(area, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        if (rop == 0x00000042 || rop == 0x00FF0062)
+            patBlt(box, rop);
+        else
+            bitmap(box, image, source, rop);
+        painter_.restore();
+    };
+    within(set, foreground);
+    if (background != known.end() && *background != 0x00AA0029)
+        within(QRegion(pixelRect(out)).subtracted(set), *background);
+}
+
+void GdiCanvas::plgBlt(const QPolygonF& corners, const QImage& image, QRectF source,
+    const std::optional<QImage>& mask, QPoint maskAt)
+{
+    if (recording_ || corners.size() != 3 || source.isEmpty())
+        return;
+    // The source rectangle's corners onto the three points, then as logical units.
+    const QPointF across = (corners[1] - corners[0]) / source.width();
+    const QPointF down = (corners[2] - corners[0]) / source.height();
+    const QTransform place(across.x(), across.y(), down.x(), down.y(),
+        corners[0].x() - across.x() * source.left() - down.x() * source.top(),
+        corners[0].y() - across.y() * source.left() - down.y() * source.top());
+    if (!place.isInvertible())
+        return;
+    painter_.save();
+    painter_.setTransform(place * toOutput_ * base_);
+    if (mask)
+        painter_.setClipRegion(maskRegion(*mask, source, maskAt),
+            painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter_.drawImage(source, image, source);
+    painter_.restore();
+}
+
 void GdiCanvas::transparentBlt(QRectF box, const QImage& image, QRectF source, QColor transparent)
 {
     if (recording_)

@@ -185,6 +185,14 @@ public:
     void alphaBlend(
         QRectF box, const QImage& image, QRectF source, int constantAlpha, bool perPixel);
     void transparentBlt(QRectF box, const QImage& image, QRectF source, QColor transparent);
+    // MaskBlt: the foreground raster operation of `rop4` where the mask (its pixels lined up
+    // with the source's from `maskAt`) is set, the background one where it is not.
+    void maskBlt(QRectF box, const QImage& image, QRectF source, std::uint32_t rop4,
+        const std::optional<QImage>& mask, QPoint maskAt);
+    // PlgBlt: the source onto the parallelogram of its upper-left, upper-right and lower-left
+    // corners (logical units), where the mask is set.
+    void plgBlt(const QPolygonF& corners, const QImage& image, QRectF source,
+        const std::optional<QImage>& mask, QPoint maskAt);
 
     DibBudget& dibBudget() { return dibBudget_; }
     QPainter& painter() { return painter_; }
@@ -200,6 +208,8 @@ public:
 private:
     QPen qtPen() const;
     void drawMirrored(QRectF box, const QImage& image, QRectF source);
+    // The source pixels whose mask pixels are set, in source pixels.
+    static QRegion maskRegion(const QImage& mask, QRectF source, QPoint maskAt);
     void addToPath(const QPainterPath& piece);
     bool drawsNothing() const;
     void applyClip();
