@@ -821,6 +821,37 @@ private Q_SLOTS:
         QTest::newRow("emf restoring more than saved")
             << emf(emr(34, { -5 }) + emr(34, { 7 })) << false;
         QTest::newRow("emf selecting an object past the table") << emf(emr(37, { 70000 })) << false;
+        QTest::newRow("emf gradient counting more corners than it holds")
+            << emf(emr(118, { 0, 0, 99, 99, 0x10000000, 1, 0 })) << false;
+        QTest::newRow("emf gradient naming a corner it does not have")
+            << emf(gradientFill(0, { { 0, 0, Qt::red }, { 100, 100, Qt::red } }, { 0, 7 }))
+            << false;
+        QTest::newRow("emf polydraw counting more points than it holds")
+            << emf(emr(56, { 0, 0, 99, 99, 0x20000000, 0, 0 })) << false;
+        QTest::newRow("emf polydraw short of its kinds")
+            << emf(emfWidePen() + emr(56, { 0, 0, 99, 99, 2, 0, 20, 100, 20 })) << false;
+        QTest::newRow("emf polytext counting more strings than it holds")
+            << emf(emfFont(-40) + emr(97, { 0, 0, 99, 99, 1, 0, 0, 0x7FFFFFFF })) << false;
+        QTest::newRow("emf palette counting more entries than it holds")
+            << emf(emr(49, { 2, 0xFFFF0300 }) + emr(48, { 2 }) + emfBrush(red)) << false;
+        QTest::newRow("emf comment longer than its record")
+            << emf(emr(70, { 0x7FFFFFF0, 0x43494447, 0x80000001, 0x300, 0, 0, 4 })) << false;
+        QTest::newRow("emf carried file past its comment") << emf(emfComment(dwords(
+            { 0x43494447, 0x40000004, 0, 0, 100, 100, 1, 0x464D4520, 0x10000, 0x7FFFFF00, 44 })))
+                                                           << false;
+        QTest::newRow("emf frame region counting more rectangles than it holds")
+            << emf(emr(39, { 1, 0, red, 0 })
+                   + emr(72, { 0, 0, 99, 99, 48, 1, 5, 5, 32, 1, 0x10000000, 16, 0, 0, 0, 0 }))
+            << false;
+        QTest::newRow("emf maskblt bitmap past the record") << emf(emr(78,
+            { 0, 0, 99, 99, 0, 0, 100, 100, 0xAACC0020, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0,
+                0, 128, 40, 0x7FFFFFFF, 16, 0, 0, 0, 0, 0, 0, 0 }))
+                                                            << false;
+        QTest::newRow("wmf old bitblt rows past the record") << wmf(wmr(
+            0x0B23, Words { 0x0020, 0x00CC, 1, 2, 0, 0, 100, 100, 0, 0, 0, 2, 0x7FFF, 2, 0x0101 }))
+                                                             << false;
+        QTest::newRow("wmf palette counting more entries than it holds")
+            << wmf(wmr(0x00F7, { 0x0300, 0xFFFF, 0, 0 })) << false;
         QByteArray wmfPast = wmf(wmfBrush(blue));
         qToLittleEndian(quint32(0x7FFFFFFF), wmfPast.data() + 22 + 18);
         QTest::newRow("wmf record past the file's end") << wmfPast << true;
