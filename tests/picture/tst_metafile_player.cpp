@@ -824,7 +824,7 @@ private Q_SLOTS:
         QTest::newRow("emf gradient counting more corners than it holds")
             << emf(emr(118, { 0, 0, 99, 99, 0x10000000, 1, 0 })) << false;
         QTest::newRow("emf gradient naming a corner it does not have")
-            << emf(gradientFill(0, { { 0, 0, Qt::red }, { 100, 100, Qt::red } }, { 0, 7 }))
+            << emf(gradientFill(0, { { 0, 0, Qt::red }, { 100, 100, Qt::red } }, { 7, 1 }))
             << false;
         QTest::newRow("emf polydraw counting more points than it holds")
             << emf(emr(56, { 0, 0, 99, 99, 0x20000000, 0, 0 })) << false;
