@@ -732,44 +732,52 @@ void GdiCanvas::gradientTriangle(const QPolygonF& corners, const std::array<QCol
     // shaded pixels a file's triangles are filled in their corners' mean colour.
     const std::uint64_t pixels = std::uint64_t(box.width()) * std::uint64_t(box.height());
     if (pixels > shadedPixelsLeft_) {
-        const auto mean = [&](auto channel) {
-            return (channel(colors[0]) + channel(colors[1]) + channel(colors[2])) / 3;
+        const auto mean = [&](int (QColor::*channel)() const) {
+            return ((colors[0].*channel)() + (colors[1].*channel)() + (colors[2].*channel)()) / 3;
         };
-        painter_.fillPath(path,
-            QColor(mean([](QColor c) { return c.red(); }), mean([](QColor c) { return c.green(); }),
-                mean([](QColor c) { return c.blue(); })));
+        painter_.fillPath(
+            path, QColor(mean(&QColor::red), mean(&QColor::green), mean(&QColor::blue)));
         return;
     }
     shadedPixelsLeft_ -= pixels;
-    QImage shade(box.size(), QImage::Format_RGB32);
-    if (shade.isNull())
-        return;
-    for (int y = 0; y < shade.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shade.scanLine(y));
-        for (int x = 0; x < shade.width(); ++x) {
-            const QPointF p(box.left() + x + 0.5, box.top() + y + 0.5);
-            const double w1 = ((out[2].x() - out[0].x()) * (p.y() - out[0].y())
-                                  - (p.x() - out[0].x()) * (out[2].y() - out[0].y()))
-                / -area;
-            const double w2 = ((out[1].x() - out[0].x()) * (p.y() - out[0].y())
-                                  - (p.x() - out[0].x()) * (out[1].y() - out[0].y()))
-                / area;
-            const double w0 = 1 - w1 - w2;
-            const auto mix = [&](auto channel) {
-                return std::clamp(int(std::lround(w0 * channel(colors[0]) + w1 * channel(colors[1])
-                                      + w2 * channel(colors[2]))),
-                    0, 255);
-            };
-            line[x] = qRgb(mix([](QColor c) { return c.red(); }),
-                mix([](QColor c) { return c.green(); }), mix([](QColor c) { return c.blue(); }));
-        }
-    }
-    // Clipped without smoothing, so that triangles sharing a side leave no seam.
+    // Clipped without smoothing, so that triangles sharing a side leave no seam; shaded in
+    // bands of at most a few megapixels.
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setClipPath(path, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    painter_.drawImage(box.topLeft(), shade);
+    const int bandRows = std::max(1, (4 << 20) / box.width());
+    for (int top = box.top(); top <= box.bottom(); top += bandRows) {
+        QImage shade(box.width(), std::min(bandRows, box.bottom() + 1 - top), QImage::Format_RGB32);
+        if (shade.isNull())
+            break;
+        shadeTriangle(shade, QPoint(box.left(), top), out, colors);
+        painter_.drawImage(QPoint(box.left(), top), shade);
+    }
     painter_.restore();
+}
+
+void GdiCanvas::shadeTriangle(
+    QImage& shade, QPoint at, const QPolygonF& out, const std::array<QColor, 3>& colors)
+{
+    // Each pixel's weights of the corners, from the areas it makes with the sides.
+    const auto cross = [](QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); };
+    const QPointF side1 = out[1] - out[0], side2 = out[2] - out[0];
+    const double area = cross(side1, side2);
+    for (int y = 0; y < shade.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shade.scanLine(y));
+        for (int x = 0; x < shade.width(); ++x) {
+            const QPointF p = QPointF(at.x() + x + 0.5, at.y() + y + 0.5) - out[0];
+            const double w1 = cross(p, side2) / area;
+            const double w2 = cross(side1, p) / area;
+            const double w0 = 1 - w1 - w2;
+            const auto mix = [&](int (QColor::*channel)() const) {
+                const double v = w0 * (colors[0].*channel)() + w1 * (colors[1].*channel)()
+                    + w2 * (colors[2].*channel)();
+                return std::clamp(int(std::lround(v)), 0, 255);
+            };
+            line[x] = qRgb(mix(&QColor::red), mix(&QColor::green), mix(&QColor::blue));
+        }
+    }
 }
 
 void GdiCanvas::beginPath()
@@ -1134,8 +1142,10 @@ QRegion GdiCanvas::maskRegion(const QImage& mask, QRectF source, QPoint maskAt)
     // A mask's set bits are its light pixels; past its edge nothing is set. The region is
     // made of each row's runs of them, up to a bound, past which the whole source counts.
     const QRect from = pixelRect(source);
-    const QImage set
-        = mask.copy(QRect(maskAt, from.size())).convertToFormat(QImage::Format_Grayscale8);
+    const QRect wanted(maskAt, from.size());
+    const QRect held = wanted.intersected(mask.rect());
+    const QImage set = mask.copy(held).convertToFormat(QImage::Format_Grayscale8);
+    const QPoint offset = from.topLeft() + held.topLeft() - wanted.topLeft();
     constexpr std::size_t mostRuns = 1 << 20;
     std::vector<QRect> runs;
     for (int y = 0; y < set.height(); ++y) {
@@ -1150,7 +1160,7 @@ QRegion GdiCanvas::maskRegion(const QImage& mask, QRectF source, QPoint maskAt)
                 ++x;
             if (runs.size() == mostRuns)
                 return QRegion(from);
-            runs.emplace_back(from.left() + start, from.top() + y, x - start, 1);
+            runs.emplace_back(offset.x() + start, offset.y() + y, x - start, 1);
         }
     }
     QRegion region;

@@ -210,6 +210,9 @@ private:
     void drawMirrored(QRectF box, const QImage& image, QRectF source);
     // The source pixels whose mask pixels are set, in source pixels.
     static QRegion maskRegion(const QImage& mask, QRectF source, QPoint maskAt);
+    // The triangle's colours (corners in output pixels) in `shade`, whose top left is `at`.
+    static void shadeTriangle(
+        QImage& shade, QPoint at, const QPolygonF& out, const std::array<QColor, 3>& colors);
     void addToPath(const QPainterPath& piece);
     bool drawsNothing() const;
     void applyClip();
