@@ -107,15 +107,6 @@ Qt::BrushStyle hatchStyle(std::uint32_t hatch)
     }
 }
 
-// The system's twenty static colours.
-const std::vector<QRgb>& defaultPalette()
-{
-    static const std::vector<QRgb> colors { 0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
-        0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
-        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF };
-    return colors;
-}
-
 } // namespace
 
 QRect pixelRect(const QRectF& box)
@@ -137,12 +128,15 @@ const std::vector<QRgb>& GdiCanvas::paletteColors() const
 {
     const GdiObject* chosen = object(dc_.palette);
     const auto* palette = chosen ? std::get_if<GdiPalette>(chosen) : nullptr;
-    return palette ? palette->colors : defaultPalette();
+    return palette ? palette->colors : systemColors();
 }
 
 const std::vector<QRgb>& GdiCanvas::systemColors()
 {
-    return defaultPalette();
+    static const std::vector<QRgb> colors { 0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
+        0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
+        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF };
+    return colors;
 }
 
 void GdiCanvas::setPaletteEntries(
@@ -158,8 +152,8 @@ void GdiCanvas::setPaletteEntries(
 void GdiCanvas::resizePalette(std::uint32_t index, std::size_t count)
 {
     auto* palette = index < objects_.size() ? std::get_if<GdiPalette>(&objects_[index]) : nullptr;
-    // A logical palette holds at most 1,024 entries.
-    if (palette && count <= 1024)
+    // A palette's entries are counted in sixteen bits.
+    if (palette && count <= 0xFFFF)
         palette->colors.resize(count, qRgb(0, 0, 0));
 }
 

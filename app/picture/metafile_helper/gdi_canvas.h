@@ -128,6 +128,7 @@ public:
     // Palettes: the colours of the selected one, for bitmaps whose colours are indices into
     // it; changing the entries of one.
     const std::vector<QRgb>& paletteColors() const;
+    // The system's twenty static colours: the default palette.
     static const std::vector<QRgb>& systemColors();
     void setPaletteEntries(std::uint32_t index, std::size_t start, const std::vector<QRgb>& colors);
     void resizePalette(std::uint32_t index, std::size_t count);
