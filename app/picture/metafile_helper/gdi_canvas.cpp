@@ -552,20 +552,21 @@ void GdiCanvas::polyDraw(const QPolygonF& points, const std::vector<std::uint8_t
         return;
     const QPolygonF out = toOutput(points);
     QPainterPath path(toOutput_.map(dc_.position));
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        const std::uint8_t type = types[i] & ~close;
+    const auto kind = [&](qsizetype i) { return std::uint8_t(types[std::size_t(i)] & ~close); };
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const std::uint8_t type = kind(i);
         if (type == moveTo) {
-            path.moveTo(out[qsizetype(i)]);
+            path.moveTo(out[i]);
         } else if (type == lineTo) {
-            path.lineTo(out[qsizetype(i)]);
-        } else if (type == bezierTo && i + 2 < types.size() && (types[i + 1] & ~close) == bezierTo
-            && (types[i + 2] & ~close) == bezierTo) {
-            path.cubicTo(out[qsizetype(i)], out[qsizetype(i + 1)], out[qsizetype(i + 2)]);
+            path.lineTo(out[i]);
+        } else if (type == bezierTo && i + 2 < out.size() && kind(i + 1) == bezierTo
+            && kind(i + 2) == bezierTo) {
+            path.cubicTo(out[i], out[i + 1], out[i + 2]);
             i += 2;
         } else {
             return; // GDI draws nothing of a list it cannot read
         }
-        if ((types[i] & close) != 0)
+        if ((types[std::size_t(i)] & close) != 0)
             path.closeSubpath();
     }
     dc_.position = points.back();
