@@ -627,6 +627,8 @@ private Q_SLOTS:
             << wmf(wmr(0x020D, { 0, 50 }) + wmfSquare) << QPoint(25, 50) << QColor(Qt::white);
         QTest::newRow("wmf viewport origin offset")
             << wmf(wmr(0x0211, { 50, 0 }) + wmfSquare) << QPoint(50, 25) << QColor(Qt::white);
+        QTest::newRow("wmf window origin offset")
+            << wmf(wmr(0x020F, { 0, 50 }) + wmfSquare) << QPoint(75, 50) << QColor(Qt::white);
         QTest::newRow("wmf window extent scaled")
             << wmf(wmr(0x0410, { 1, 2, 1, 2 }) + wmfSquare) << QPoint(75, 75) << QColor(Qt::white);
         QTest::newRow("wmf clip rect") << wmf(wmr(0x0416, { 100, 50, 0, 0 }) + wmfSquare)
