@@ -1137,6 +1137,10 @@ QRegion GdiCanvas::maskRegion(const QImage& mask, QRectF source, QPoint maskAt)
     // A mask's set bits are its light pixels; past its edge nothing is set. The region is
     // made of each row's runs of them, up to a bound, past which the whole source counts.
     const QRect from = pixelRect(source);
+    // A mask placed past any picture's reach sets nothing (and its sides overflow no int).
+    constexpr int reach = 1 << 24;
+    if (maskAt.x() < -reach || maskAt.x() > reach || maskAt.y() < -reach || maskAt.y() > reach)
+        return {};
     const QRect wanted(maskAt, from.size());
     const QRect held = wanted.intersected(mask.rect());
     const QImage set = mask.copy(held).convertToFormat(QImage::Format_Grayscale8);
