@@ -12,6 +12,12 @@ namespace {
 
 using Words = std::vector<qint64>;
 
+Words operator+(Words a, const Words& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 void put32(QByteArray& out, qint64 value)
 {
     out.append(4, '\0');
@@ -120,6 +126,63 @@ QByteArray dib2x2()
     return out;
 }
 
+// A 2 x 1 bitmap, 1 bit a pixel, whose colour table holds palette indices 1 and 0: its
+// left pixel is the palette's entry 1, its right one entry 0.
+QByteArray paletteDib()
+{
+    QByteArray out = dwords({ 40, 2, 1 });
+    put16(out, 1);
+    put16(out, 1);
+    out += dwords({ 0, 4, 0, 0, 2, 0 });
+    put16(out, 1);
+    put16(out, 0);
+    return out + QByteArray::fromHex("40000000");
+}
+
+// A palette's entries: blue, then red.
+QByteArray blueRedEntries()
+{
+    return QByteArray::fromHex("0000ff00ff000000");
+}
+
+// The 16-bit words of `bytes`, for WMF parameters.
+Words words(const QByteArray& bytes)
+{
+    Words out;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        out.push_back(qFromLittleEndian<quint16>(bytes.constData() + i));
+    return out;
+}
+
+// A 2 x 2 mask, one bit a pixel, set at its top left pixel only.
+QByteArray topLeftMask()
+{
+    return dwords({ 40, 2, 2, 0x00010001, 0, 8, 0, 0, 2, 0, 0, 0xFFFFFF, 0, 0x80 });
+}
+
+// EMF MASKBLT of the 2 x 2 bitmap onto (0, 0, 2, 2), with the mask or none.
+QByteArray maskBlt(qint64 rop4, bool masked)
+{
+    const QByteArray mask = masked ? topLeftMask() : QByteArray();
+    return emr(78,
+        { 0, 0, 99, 99, 0, 0, 2, 2, rop4, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 128, 40,
+            168, 16, 0, 0, 0, 184, masked ? 48 : 0, 232, masked ? 8 : 0 },
+        dib2x2() + mask);
+}
+
+// EMF PLGBLT of the 2 x 2 bitmap onto the parallelogram of three corners.
+QByteArray plgBlt(const std::vector<QPoint>& corners, bool masked)
+{
+    const QByteArray mask = masked ? topLeftMask() : QByteArray();
+    Words fields { 0, 0, 99, 99 };
+    for (const QPoint p : corners)
+        fields = fields + Words { p.x(), p.y() };
+    fields = fields
+        + Words { 0, 0, 2, 2, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 140, 40, 180, 16, 0, 0, 0,
+              196, masked ? 48 : 0, 244, masked ? 8 : 0 };
+    return emr(79, fields, dib2x2() + mask);
+}
+
 QByteArray stretchDibits(int x, int y, int w, int h)
 {
     const QByteArray bitmap = dib2x2();
@@ -145,6 +208,89 @@ QByteArray emfBars()
     put16(text, '|');
     text += dwords({ 60, 0 });
     return emr(84, {}, text);
+}
+
+// An EMF comment record of `data`, padded to whole words.
+QByteArray emfComment(QByteArray data)
+{
+    const qint64 size = data.size();
+    data.append((4 - data.size() % 4) % 4, '\0');
+    return emr(70, { size }, data);
+}
+
+// A comment carrying the WMF an EMF was made from.
+QByteArray carriedWmf(const QByteArray& file)
+{
+    return emfComment(dwords({ 0x43494447, 0x80000001, 0x0300, 0, 0, file.size() }) + file);
+}
+
+// A multi-format comment carrying an EMF drawn into (l, t, r, b).
+QByteArray carriedEmf(const QByteArray& file, int l, int t, int r, int b)
+{
+    return emfComment(
+        dwords({ 0x43494447, 0x40000004, l, t, r, b, 1, 0x464D4520, 0x10000, file.size(), 44 })
+        + file);
+}
+
+// An EMF nested `depth` times in EMFs that draw nothing else, the innermost a red square.
+QByteArray nestedEmf(int depth)
+{
+    QByteArray file = emf(emfBrush(red) + emfRect(0, 0, 100, 100));
+    for (int i = 0; i < depth; ++i)
+        file = emf(carriedEmf(file, 0, 0, 100, 100));
+    return file;
+}
+
+// EMF GRADIENTFILL of `mode` (0 across, 1 down, 2 triangles): corners (x, y, colour) and
+// the corners' indices of each shape.
+QByteArray gradientFill(
+    qint64 mode, const std::vector<std::tuple<int, int, QColor>>& corners, const Words& shapes)
+{
+    QByteArray body = dwords({ 0, 0, 99, 99, qint64(corners.size()),
+        qint64(shapes.size()) / (mode == 2 ? 3 : 2), mode });
+    for (const auto& [x, y, c] : corners) {
+        body += dwords({ x, y });
+        for (const int channel : { c.red(), c.green(), c.blue(), 0 })
+            put16(body, channel << 8);
+    }
+    return emr(118, {}, body + dwords(shapes));
+}
+
+// An EMF region (RGNDATA) of one rectangle.
+QByteArray emfRegion(int l, int t, int r, int b)
+{
+    return dwords({ 32, 1, 1, 16, l, t, r, b, l, t, r, b });
+}
+
+// A WMF region of one rectangle.
+QByteArray wmfRegion(int l, int t, int r, int b)
+{
+    return wmr(0x06FF, { 0, 6, 0, 0, 0, 1, 0, l, t, r, b, 2, t, b, l, r, 2 });
+}
+
+// EMF POLYDRAW (or its 16-bit form) of points with their PT_ kinds.
+QByteArray polyDraw(const std::vector<QPoint>& points, const std::string& kinds, bool small = false)
+{
+    QByteArray body = dwords({ 0, 0, 99, 99, qint64(points.size()) });
+    for (const QPoint p : points) {
+        if (small) {
+            put16(body, p.x());
+            put16(body, p.y());
+        } else {
+            body += dwords({ p.x(), p.y() });
+        }
+    }
+    body += QByteArray::fromStdString(kinds);
+    body.append((4 - body.size() % 4) % 4, '\0');
+    return emr(small ? 92 : 56, {}, body);
+}
+
+constexpr char ptMove = 6, ptLine = 2, ptBezier = 4, ptClose = 1;
+
+// EMF: a solid black pen three units wide, selected.
+QByteArray emfWidePen()
+{
+    return emr(38, { 1, 0, 3, 0, 0 }) + emr(37, { 1 });
 }
 
 QImage play(const QByteArray& file, QSize size = QSize(100, 100))
@@ -241,6 +387,26 @@ private Q_SLOTS:
         QTest::newRow("emf pie: other quarters empty")
             << emf(emfBrush(red) + emr(47, { 0, 0, 100, 100, 100, 50, 50, 0 })) << QPoint(30, 70)
             << QColor(Qt::white);
+        // Arcs turn in their direction in an EMF's logical space, in a WMF's device space.
+        const QByteArray pie = emfBrush(red) + emr(47, { 0, 0, 100, 100, 100, 50, 50, 0 });
+        QTest::newRow("emf pie clockwise")
+            << emf(emr(57, { 2 }) + pie) << QPoint(70, 30) << QColor(Qt::white);
+        QTest::newRow("emf pie clockwise: the other three quarters")
+            << emf(emr(57, { 2 }) + pie) << QPoint(30, 70) << QColor(Qt::red);
+        const QByteArray flipped = emr(35, { 0x3F800000, 0, 0, 0xBF800000, 0, 0x42C80000 });
+        QTest::newRow("emf pie under a mirroring world transform")
+            << emf(flipped + pie) << QPoint(70, 70) << QColor(Qt::red);
+        QTest::newRow("emf pie under a mirroring world transform: rest empty")
+            << emf(flipped + pie) << QPoint(30, 30) << QColor(Qt::white);
+        QTest::newRow("emf clockwise pie under a mirroring world transform")
+            << emf(emr(57, { 2 }) + flipped + pie) << QPoint(70, 70) << QColor(Qt::white);
+        QTest::newRow("emf pie under a mirroring mapping") << emf(emr(17, { 8 })
+            + emr(9, { 100, 100 }) + emr(11, { 100, -100 }) + emr(12, { 0, 100 }) + pie)
+                                                           << QPoint(70, 70) << QColor(Qt::red);
+        QTest::newRow("wmf pie under a mirroring mapping, in device space")
+            << wmf(wmr(0x020B, { 100, 0 }) + wmr(0x020C, { -100, 100 }) + wmfBrush(blue)
+                   + wmr(0x081A, { 100, 50, 50, 100, 100, 100, 0, 0 }))
+            << QPoint(70, 30) << QColor(Qt::blue);
         QTest::newRow("emf R2_NOT inverts white")
             << emf(emr(20, { 6 }) + square) << QPoint(50, 50) << QColor(Qt::black);
         QTest::newRow("emf path filled") << emf(emfBrush(red) + emr(59, {}) + emfRect(0, 0, 50, 50)
@@ -263,13 +429,208 @@ private Q_SLOTS:
             emr(39, { 1, 0, red, 0 }) + emr(40, { 1 }) + emr(37, { 1 }) + emfRect(0, 0, 100, 100))
                                                          << QPoint(50, 50) << QColor(Qt::white);
 
+        // Metafiles carried in comments, drawn where the carrying file draws nothing itself.
+        QTest::newRow("emf carrying the wmf it was made from")
+            << emf(carriedWmf(wmf(wmfBrush(blue) + wmr(0x041B, { 100, 100, 0, 0 }))))
+            << QPoint(50, 50) << QColor(Qt::blue);
+        const QByteArray rightHalf
+            = emf(carriedEmf(emf(emfBrush(red) + emfRect(0, 0, 100, 100)), 50, 0, 100, 100));
+        QTest::newRow("emf carried in a multi-format comment, in its box")
+            << rightHalf << QPoint(75, 50) << QColor(Qt::red);
+        QTest::newRow("emf carried: outside its box empty")
+            << rightHalf << QPoint(25, 50) << QColor(Qt::white);
+        QTest::newRow("carried file ignored where the file draws itself") << emf(
+            carriedEmf(emf(emfBrush(red) + emfRect(0, 0, 100, 100)), 0, 0, 100, 100)
+            + emfRect(0, 0, 1, 1)) << QPoint(50, 50) << QColor(Qt::white);
+        QTest::newRow("carried emf within the carrying file's clip")
+            << emf(emr(30, { 0, 0, 50, 100 }) + carriedEmf(nestedEmf(0), 0, 0, 100, 100))
+            << QPoint(75, 50) << QColor(Qt::white);
+        QTest::newRow("nested three deep drawn")
+            << nestedEmf(3) << QPoint(50, 50) << QColor(Qt::red);
+        QTest::newRow("nested four deep left out")
+            << nestedEmf(4) << QPoint(50, 50) << QColor(Qt::white);
+        // The bitmaps of all nested files share one budget: the first takes it all.
+        QTest::newRow("nested files share the bitmap budget") << emf(
+            carriedEmf(
+                emf(emr(81,
+                    { 0, 0, 99, 99, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 100, 100 },
+                    dwords({ 40, 8192, 8192, 0x00180001, 0, 0, 0, 0, 0, 0 })
+                        + QByteArray(16, '\0'))),
+                0, 0, 100, 100)
+            + carriedEmf(emf(stretchDibits(0, 0, 100, 100)), 0, 0, 100, 100))
+                                                              << QPoint(25, 25)
+                                                              << QColor(Qt::white);
+        QTest::newRow("nested file's own bitmap drawn")
+            << emf(carriedEmf(emf(stretchDibits(0, 0, 100, 100)), 0, 0, 100, 100)) << QPoint(25, 25)
+            << QColor(Qt::red);
+
+        const QByteArray across
+            = emf(gradientFill(0, { { 0, 0, Qt::red }, { 100, 100, Qt::blue } }, { 0, 1 }));
+        QTest::newRow("gradient across: left") << across << QPoint(1, 50) << QColor(Qt::red);
+        QTest::newRow("gradient across: middle") << across << QPoint(50, 10) << QColor(128, 0, 128);
+        QTest::newRow("gradient across: right") << across << QPoint(98, 90) << QColor(Qt::blue);
+        QTest::newRow("gradient down: bottom")
+            << emf(gradientFill(1, { { 0, 0, Qt::red }, { 100, 100, Qt::blue } }, { 0, 1 }))
+            << QPoint(10, 98) << QColor(Qt::blue);
+        const QByteArray triangle = emf(gradientFill(
+            2, { { 0, 0, Qt::red }, { 100, 0, Qt::green }, { 0, 100, Qt::blue } }, { 0, 1, 2 }));
+        QTest::newRow("gradient triangle: first corner")
+            << triangle << QPoint(0, 0) << QColor(Qt::red);
+        QTest::newRow("gradient triangle: second corner")
+            << triangle << QPoint(90, 2) << QColor(18, 231, 6);
+        QTest::newRow("gradient triangle: mixed between")
+            << triangle << QPoint(0, 49) << QColor(128, 0, 127);
+        QTest::newRow("gradient triangle: outside empty")
+            << triangle << QPoint(60, 60) << QColor(Qt::white);
+        QTest::newRow("emf frame region: border") << emf(emr(39, { 1, 0, red, 0 })
+            + emr(72, { 0, 0, 99, 99, 48, 1, 5, 5 }, emfRegion(20, 20, 80, 80)))
+                                                  << QPoint(22, 50) << QColor(Qt::red);
+        QTest::newRow("emf frame region: right border") << emf(emr(39, { 1, 0, red, 0 })
+            + emr(72, { 0, 0, 99, 99, 48, 1, 5, 5 }, emfRegion(20, 20, 80, 80)))
+                                                        << QPoint(78, 50) << QColor(Qt::red);
+        QTest::newRow("emf frame region: inside untouched") << emf(emr(39, { 1, 0, red, 0 })
+            + emr(72, { 0, 0, 99, 99, 48, 1, 5, 5 }, emfRegion(20, 20, 80, 80)))
+                                                            << QPoint(30, 50) << QColor(Qt::white);
+        QTest::newRow("emf invert region") << emf(emfBrush(red) + emfRect(0, 0, 100, 100)
+            + emr(73, { 0, 0, 99, 99, 48 }, emfRegion(0, 0, 50, 100)))
+                                           << QPoint(25, 50) << QColor(Qt::cyan);
+        QTest::newRow("polydraw line") << emf(
+            emfWidePen() + polyDraw({ { 0, 50 }, { 100, 50 } }, std::string { ptMove, ptLine }))
+                                       << QPoint(50, 50) << QColor(Qt::black);
+        QTest::newRow("polydraw closing its figure") << emf(emfWidePen()
+            + polyDraw({ { 10, 10 }, { 90, 10 }, { 90, 90 } },
+                std::string { ptMove, ptLine, char(ptLine | ptClose) }))
+                                                     << QPoint(50, 50) << QColor(Qt::black);
+        QTest::newRow("polydraw16 curve") << emf(emfWidePen()
+            + polyDraw({ { 0, 50 }, { 0, 50 }, { 100, 50 }, { 100, 50 } },
+                std::string { ptMove, ptBezier, ptBezier, ptBezier }, true))
+                                          << QPoint(50, 50) << QColor(Qt::black);
+        QTest::newRow("polydraw curve short of its points draws nothing") << emf(emfWidePen()
+            + polyDraw({ { 0, 50 }, { 0, 0 }, { 0, 0 }, { 100, 50 } },
+                std::string { ptMove, ptBezier, ptBezier, ptLine })) << QPoint(50, 50)
+                                                                          << QColor(Qt::white);
+        QTest::newRow("polydraw in a path, filled") << emf(emfBrush(red) + emr(59, {})
+            + polyDraw({ { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 } },
+                std::string { ptMove, ptLine, ptLine, char(ptLine | ptClose) })
+            + emr(60, {}) + emr(62, { 0, 0, 99, 99 }))
+                                                    << QPoint(50, 50) << QColor(Qt::red);
+        QTest::newRow("emf set pixel")
+            << emf(emr(15, { 50, 50, red })) << QPoint(50, 50) << QColor(Qt::red);
+        QTest::newRow("emf set pixel: one pixel")
+            << emf(emr(15, { 50, 50, red })) << QPoint(52, 50) << QColor(Qt::white);
+        QTest::newRow("wmf set pixel") << wmf(wmr(0x041F, { blue & 0xFFFF, blue >> 16, 50, 50 }))
+                                       << QPoint(50, 50) << QColor(Qt::blue);
+
+        // MaskBlt: the foreground operation where the mask is set, the background one (here
+        // leaving the page, or black) elsewhere; a world transform makes its pixels large.
+        const QByteArray times50 = emr(35, { 0x42480000, 0, 0, 0x42480000, 0, 0 });
+        QTest::newRow("maskblt: set pixel copied")
+            << emf(times50 + maskBlt(0xAACC0020, true)) << QPoint(25, 25) << QColor(Qt::red);
+        QTest::newRow("maskblt: unset pixel keeps the page")
+            << emf(times50 + maskBlt(0xAACC0020, true)) << QPoint(75, 25) << QColor(Qt::white);
+        QTest::newRow("maskblt: unset pixel in the background operation")
+            << emf(times50 + maskBlt(0x00CC0020, true)) << QPoint(25, 75) << QColor(Qt::black);
+        QTest::newRow("maskblt without a mask copies all")
+            << emf(times50 + maskBlt(0xAACC0020, false)) << QPoint(25, 75) << QColor(Qt::blue);
+        QTest::newRow("plgblt mirrored")
+            << emf(plgBlt({ { 100, 0 }, { 0, 0 }, { 100, 100 } }, false)) << QPoint(25, 25)
+            << QColor(Qt::green);
+        QTest::newRow("plgblt turned a quarter")
+            << emf(plgBlt({ { 100, 0 }, { 100, 100 }, { 0, 0 } }, false)) << QPoint(75, 75)
+            << QColor(Qt::green);
+        QTest::newRow("plgblt masked: set pixel")
+            << emf(plgBlt({ { 100, 0 }, { 0, 0 }, { 100, 100 } }, true)) << QPoint(75, 25)
+            << QColor(Qt::red);
+        QTest::newRow("plgblt masked: unset pixel")
+            << emf(plgBlt({ { 100, 0 }, { 0, 0 }, { 100, 100 } }, true)) << QPoint(25, 25)
+            << QColor(Qt::white);
+
+        // Bitmaps whose colours are indices into the selected palette, or the default one.
+        const QByteArray palettedBits
+            = emr(81, { 0, 0, 99, 99, 0, 0, 0, 0, 2, 1, 80, 44, 124, 4, 1, 0x00CC0020, 100, 100 },
+                paletteDib());
+        QByteArray createPalette;
+        put16(createPalette, 0x0300);
+        put16(createPalette, 2);
+        const QByteArray palette
+            = emr(49, { 2 }, createPalette + blueRedEntries()) + emr(48, { 2 }) + emr(52, {});
+        QTest::newRow("palette colours: entry 1")
+            << emf(palette + palettedBits) << QPoint(25, 50) << QColor(Qt::red);
+        QTest::newRow("palette colours: entry 0")
+            << emf(palette + palettedBits) << QPoint(75, 50) << QColor(Qt::blue);
+        QTest::newRow("palette colours: entries set")
+            << emf(palette + emr(50, { 2, 1, 1 }, QByteArray::fromHex("00ff0000")) + palettedBits)
+            << QPoint(25, 50) << QColor(Qt::green);
+        QTest::newRow("palette colours: the default palette")
+            << emf(palettedBits) << QPoint(25, 50) << QColor(128, 0, 0);
+        QTest::newRow("palette colours: default again once deselected")
+            << emf(palette + emr(48, { 0x8000000F }) + palettedBits) << QPoint(25, 50)
+            << QColor(128, 0, 0);
+        QTest::newRow("wmf palette colours") << wmf(
+            wmr(0x00F7, Words { 0x0300, 2 } + words(blueRedEntries())) + wmr(0x0234, { 0 })
+            + wmr(0x0035, {})
+            + wmr(0x0F43,
+                Words { 0x0020, 0x00CC, 1, 1, 2, 0, 0, 100, 100, 0, 0 } + words(paletteDib())))
+                                             << QPoint(25, 50) << QColor(Qt::red);
+
+        // The old BitBlt and StretchBlt with a device-dependent bitmap: one bit a pixel in
+        // the text and background colours, or colours of their own.
+        const Words mono { 0, 2, 1, 2, 0x0101, 0x0040 };
+        const Words rgb { 0, 2, 1, 6, 0x1801, 0x0000, 0xFFFF, 0x0000 };
+        const QByteArray colors = wmr(0x0209, { red, 0 }) + wmr(0x0201, { blue & 0xFFFF, 0xFF });
+        const Words stretch { 0x0020, 0x00CC, 1, 2, 0, 0, 100, 100, 0, 0 };
+        QTest::newRow("wmf old stretchblt, mono: zeros in the text colour")
+            << wmf(colors + wmr(0x0B23, stretch + mono)) << QPoint(25, 50) << QColor(Qt::red);
+        QTest::newRow("wmf old stretchblt, mono: ones in the background colour")
+            << wmf(colors + wmr(0x0B23, stretch + mono)) << QPoint(75, 50) << QColor(Qt::blue);
+        QTest::newRow("wmf old stretchblt, mono: second row from its word") << wmf(colors
+            + wmr(0x0B23,
+                Words { 0x0020, 0x00CC, 2, 2, 0, 0, 100, 100, 0, 0, 0, 2, 2, 2, 0x0101, 0x0040,
+                    0x0080 })) << QPoint(25, 75) << QColor(Qt::blue);
+        QTest::newRow("wmf old stretchblt, 24 bits")
+            << wmf(wmr(0x0B23, stretch + rgb)) << QPoint(75, 50) << QColor(Qt::blue);
+        QTest::newRow("wmf old bitblt, 24 bits")
+            << wmf(wmr(0x0922, Words { 0x0020, 0x00CC, 0, 0, 1, 2, 0, 0 } + rgb)) << QPoint(0, 0)
+            << QColor(Qt::red);
+        QTest::newRow("wmf old bitblt: one to one")
+            << wmf(wmr(0x0922, Words { 0x0020, 0x00CC, 0, 0, 1, 2, 0, 0 } + rgb)) << QPoint(3, 0)
+            << QColor(Qt::white);
+
         const QByteArray wmfSquare = wmfBrush(blue) + wmr(0x041B, { 100, 100, 0, 0 });
+        QTest::newRow("wmf frame region")
+            << wmf(wmfBrush(blue) + wmfRegion(20, 20, 80, 80) + wmr(0x0429, { 2, 0, 5, 5 }))
+            << QPoint(22, 50) << QColor(Qt::blue);
+        QTest::newRow("wmf frame region: inside untouched")
+            << wmf(wmfBrush(blue) + wmfRegion(20, 20, 80, 80) + wmr(0x0429, { 2, 0, 5, 5 }))
+            << QPoint(30, 50) << QColor(Qt::white);
+        QTest::newRow("wmf invert region")
+            << wmf(wmfSquare + wmfRegion(0, 0, 50, 100) + wmr(0x012A, { 2 })) << QPoint(25, 50)
+            << QColor(Qt::yellow);
+
         QTest::newRow("wmf rectangle") << wmf(wmfSquare) << QPoint(50, 50) << QColor(Qt::blue);
         QTest::newRow("wmf window origin moves the picture")
             << wmf(wmr(0x020B, { 50, 50 }) + wmfBrush(blue) + wmr(0x041B, { 100, 100, 50, 50 }))
             << QPoint(25, 25) << QColor(Qt::blue);
         QTest::newRow("wmf window extent scales")
             << wmf(wmr(0x020C, { 200, 200 }) + wmfSquare) << QPoint(75, 75) << QColor(Qt::white);
+        const QByteArray anisotropic = wmr(0x0103, { 8 }) + wmr(0x020C, { 100, 100 });
+        QTest::newRow("wmf viewport extent set first is the frame")
+            << wmf(anisotropic + wmr(0x020E, { 50, 50 }) + wmfSquare) << QPoint(75, 75)
+            << QColor(Qt::blue);
+        QTest::newRow("wmf viewport extent scaled: smaller picture")
+            << wmf(anisotropic + wmr(0x020E, { 50, 50 }) + wmr(0x0412, { 2, 1, 2, 1 }) + wmfSquare)
+            << QPoint(75, 75) << QColor(Qt::white);
+        QTest::newRow("wmf viewport extent scaled: top left drawn")
+            << wmf(anisotropic + wmr(0x020E, { 50, 50 }) + wmr(0x0412, { 2, 1, 2, 1 }) + wmfSquare)
+            << QPoint(25, 25) << QColor(Qt::blue);
+        QTest::newRow("wmf viewport origin moves the picture")
+            << wmf(wmr(0x020D, { 0, 50 }) + wmfSquare) << QPoint(25, 50) << QColor(Qt::white);
+        QTest::newRow("wmf viewport origin offset")
+            << wmf(wmr(0x0211, { 50, 0 }) + wmfSquare) << QPoint(50, 25) << QColor(Qt::white);
+        QTest::newRow("wmf window origin offset")
+            << wmf(wmr(0x020F, { 0, 50 }) + wmfSquare) << QPoint(75, 50) << QColor(Qt::white);
+        QTest::newRow("wmf window extent scaled")
+            << wmf(wmr(0x0410, { 1, 2, 1, 2 }) + wmfSquare) << QPoint(75, 75) << QColor(Qt::white);
         QTest::newRow("wmf clip rect") << wmf(wmr(0x0416, { 100, 50, 0, 0 }) + wmfSquare)
                                        << QPoint(75, 50) << QColor(Qt::white);
         QTest::newRow("wmf restore dc") << wmf(
@@ -339,6 +700,22 @@ private Q_SLOTS:
     {
         const QByteArray file = emf(emfFont(-40) + emfBars());
         const QImage image = play(file);
+        QVERIFY(inked(image, QRect(5, 20, 20, 35)));
+        QVERIFY(!inked(image, QRect(30, 0, 30, 100)));
+        QVERIFY(inked(image, QRect(65, 20, 20, 35)));
+    }
+
+    // PolyTextOut draws each of its strings where its own entry places it.
+    void drawsPolyText()
+    {
+        QByteArray body = dwords({ 0, 0, 99, 99, 1, 0, 0, 2 });
+        body += dwords({ 10, 20, 1, 120, 0, 0, 0, 0, 0, 0 });
+        body += dwords({ 70, 20, 1, 124, 0, 0, 0, 0, 0, 0 });
+        put16(body, '|');
+        put16(body, 0);
+        put16(body, '|');
+        put16(body, 0);
+        const QImage image = play(emf(emfFont(-40) + emr(97, {}, body)));
         QVERIFY(inked(image, QRect(5, 20, 20, 35)));
         QVERIFY(!inked(image, QRect(30, 0, 30, 100)));
         QVERIFY(inked(image, QRect(65, 20, 20, 35)));
@@ -446,6 +823,37 @@ private Q_SLOTS:
         QTest::newRow("emf restoring more than saved")
             << emf(emr(34, { -5 }) + emr(34, { 7 })) << false;
         QTest::newRow("emf selecting an object past the table") << emf(emr(37, { 70000 })) << false;
+        QTest::newRow("emf gradient counting more corners than it holds")
+            << emf(emr(118, { 0, 0, 99, 99, 0x10000000, 1, 0 })) << false;
+        QTest::newRow("emf gradient naming a corner it does not have")
+            << emf(gradientFill(0, { { 0, 0, Qt::red }, { 100, 100, Qt::red } }, { 7, 1 }))
+            << false;
+        QTest::newRow("emf polydraw counting more points than it holds")
+            << emf(emr(56, { 0, 0, 99, 99, 0x20000000, 0, 0 })) << false;
+        QTest::newRow("emf polydraw short of its kinds")
+            << emf(emfWidePen() + emr(56, { 0, 0, 99, 99, 2, 0, 20, 100, 20 })) << false;
+        QTest::newRow("emf polytext counting more strings than it holds")
+            << emf(emfFont(-40) + emr(97, { 0, 0, 99, 99, 1, 0, 0, 0x7FFFFFFF })) << false;
+        QTest::newRow("emf palette counting more entries than it holds")
+            << emf(emr(49, { 2, 0xFFFF0300 }) + emr(48, { 2 }) + emfBrush(red)) << false;
+        QTest::newRow("emf comment longer than its record")
+            << emf(emr(70, { 0x7FFFFFF0, 0x43494447, 0x80000001, 0x300, 0, 0, 4 })) << false;
+        QTest::newRow("emf carried file past its comment") << emf(emfComment(dwords(
+            { 0x43494447, 0x40000004, 0, 0, 100, 100, 1, 0x464D4520, 0x10000, 0x7FFFFF00, 44 })))
+                                                           << false;
+        QTest::newRow("emf frame region counting more rectangles than it holds")
+            << emf(emr(39, { 1, 0, red, 0 })
+                   + emr(72, { 0, 0, 99, 99, 48, 1, 5, 5, 32, 1, 0x10000000, 16, 0, 0, 0, 0 }))
+            << false;
+        QTest::newRow("emf maskblt bitmap past the record") << emf(emr(78,
+            { 0, 0, 99, 99, 0, 0, 100, 100, 0xAACC0020, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0,
+                0, 128, 40, 0x7FFFFFFF, 16, 0, 0, 0, 0, 0, 0, 0 }))
+                                                            << false;
+        QTest::newRow("wmf old bitblt rows past the record") << wmf(wmr(
+            0x0B23, Words { 0x0020, 0x00CC, 1, 2, 0, 0, 100, 100, 0, 0, 0, 2, 0x7FFF, 2, 0x0101 }))
+                                                             << false;
+        QTest::newRow("wmf palette counting more entries than it holds")
+            << wmf(wmr(0x00F7, { 0x0300, 0xFFFF, 0, 0 })) << false;
         QByteArray wmfPast = wmf(wmfBrush(blue));
         qToLittleEndian(quint32(0x7FFFFFFF), wmfPast.data() + 22 + 18);
         QTest::newRow("wmf record past the file's end") << wmfPast << true;

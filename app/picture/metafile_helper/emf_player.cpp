@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Plays the records of an EMF file. Every record's size is checked against the file before
 // it is read, and every count inside it against the record.
+#include "app/picture/metafile_helper/embedded_metafile.h"
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 #include "app/picture/metafile_helper/record_reader.h"
@@ -58,18 +59,21 @@ QRegion readRegion(RecordReader& r)
 }
 
 // A bitmap of a record: header and colours at offBmi, pixels at offBits.
+// Its colour table holds colours, or with `usage` DIB_PAL_COLORS indices into the palette the
+// canvas has selected.
 std::optional<QImage> readBitmap(const RecordReader& r, std::uint32_t offBmi, std::uint32_t cbBmi,
-    std::uint32_t offBits, std::uint32_t cbBits, DibBudget& budget)
+    std::uint32_t offBits, std::uint32_t cbBits, std::uint32_t usage, GdiCanvas& canvas)
 {
     if (cbBmi == 0)
         return std::nullopt;
-    return decodeDib(r.bytesAt(offBmi, cbBmi), r.bytesAt(offBits, cbBits), budget);
+    return decodeDib(r.bytesAt(offBmi, cbBmi), r.bytesAt(offBits, cbBits), canvas.dibBudget(),
+        usage == 1 ? &canvas.paletteColors() : nullptr);
 }
 
 class EmfPlayer
 {
 public:
-    EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels);
+    EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting);
     void play();
 
 private:
@@ -81,11 +85,21 @@ private:
     void createPatternBrush(RecordReader& r);
     void createFont(RecordReader& r);
     void text(RecordReader& r, bool wide);
+    void emrText(RecordReader& r, bool wide);
+    void polyDraw(RecordReader& r, bool small);
     void blt(RecordReader& r, std::uint32_t type);
     void stretchDibits(RecordReader& r, bool stretched);
+    void maskedBlt(RecordReader& r, bool parallelogram);
+    void comment(RecordReader& r);
+    void gradientFill(RecordReader& r);
 
     std::string_view bytes_;
+    QSize pixels_;
+    Nesting nesting_;
     GdiCanvas canvas_;
+    // Whether the file draws in records of its own; a file that does not stands for the
+    // metafile its comments carry.
+    bool drawsItself_ = false;
 };
 
 QTransform frameToOutput(std::string_view bytes, QSize pixels, QSizeF& unitsPerMm)
@@ -130,28 +144,65 @@ std::size_t handleCount(std::string_view bytes)
     return h.u16();
 }
 
-GdiCanvas emfCanvas(std::string_view bytes, QPainter& painter, QSize pixels)
+GdiCanvas emfCanvas(std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget)
 {
     QSizeF unitsPerMm;
     const QTransform t = frameToOutput(bytes, pixels, unitsPerMm);
-    return GdiCanvas(painter, t, unitsPerMm, handleCount(bytes));
+    return GdiCanvas(painter, t, unitsPerMm, handleCount(bytes), budget);
 }
 
 bool drawsSomething(std::uint32_t type)
 {
     return (type >= 2 && type <= 8) || (type >= 41 && type <= 47) || type == 54 || type == 55
         || (type >= 62 && type <= 64) || (type >= 71 && type <= 81) || type == 83 || type == 84
-        || (type >= 85 && type <= 92) || type == 114 || type == 116;
+        || (type >= 85 && type <= 92) || type == 114 || type == 116 || type == 118 || type == 56
+        || type == 96 || type == 97 || type == 15;
 }
 
-EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels)
+// What an EMF's records hold, read without drawing.
+struct EmfScan
+{
+    bool complete = false; // every record fits the file, up to the end record
+    bool drawsGdi = false;
+    bool emfPlus = false;
+};
+
+EmfScan scanEmf(std::string_view bytes)
+{
+    EmfScan scan;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        RecordReader head(bytes.substr(at, 8));
+        const std::uint32_t type = head.u32();
+        const std::uint32_t size = head.u32();
+        if (size < 8 || size % 4 != 0 || size > bytes.size() - at)
+            return scan;
+        if (type == 14) {
+            scan.complete = true;
+            return scan;
+        }
+        if (type == 70 && size >= 16)
+            scan.emfPlus
+                = scan.emfPlus || RecordReader(bytes.substr(at + 12, 4)).u32() == emfPlusComment;
+        scan.drawsGdi = scan.drawsGdi || drawsSomething(type);
+        at += size;
+    }
+    // Cut short before its end record.
+    return scan;
+}
+
+EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting)
     : bytes_(bytes)
-    , canvas_(emfCanvas(bytes, painter, pixels))
+    , pixels_(pixels)
+    , nesting_(nesting)
+    , canvas_(emfCanvas(bytes, painter, pixels, nesting.budget))
+    , drawsItself_(scanEmf(bytes).drawsGdi)
 {
     RecordReader h(bytes);
     h.seek(52);
     if (h.u32() > manyRecords)
         canvas_.drawAliasedLines();
+    canvas_.drawArcsInLogicalSpace();
 }
 
 void EmfPlayer::play()
@@ -375,6 +426,26 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
     case 57:
         dc.clockwiseArcs = r.u32() == 2;
         break;
+    case 48: // SELECTPALETTE
+        dc.palette = r.u32();
+        break;
+    case 49: { // CREATEPALETTE: handle, version, entries
+        const std::uint32_t index = r.u32();
+        r.skip(2);
+        canvas_.setObject(index, GdiPalette { readPaletteEntries(r, r.u16()) });
+        break;
+    }
+    case 50: { // SETPALETTEENTRIES: handle, first, count, entries
+        const std::uint32_t index = r.u32();
+        const std::uint32_t start = r.u32();
+        canvas_.setPaletteEntries(index, start, readPaletteEntries(r, r.u32()));
+        break;
+    }
+    case 51: { // RESIZEPALETTE
+        const std::uint32_t index = r.u32();
+        canvas_.resizePalette(index, r.u32());
+        break;
+    }
     case 59:
         canvas_.beginPath();
         break;
@@ -408,6 +479,19 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
             canvas_.fillRegion(region, canvas_.qtBrush(*b));
         break;
     }
+    case 72: { // FRAMERGN
+        r.skip(16 + 4);
+        const GdiObject* object = canvas_.object(r.u32());
+        const double width = r.s32(), height = r.s32();
+        const QRegion region = readRegion(r);
+        if (const auto* b = object ? std::get_if<GdiBrush>(object) : nullptr)
+            canvas_.frameRegion(region, canvas_.qtBrush(*b), QSizeF(width, height));
+        break;
+    }
+    case 73: // INVERTRGN
+        r.skip(16 + 4);
+        canvas_.invertRegion(readRegion(r));
+        break;
     case 74: { // PAINTRGN
         r.skip(16 + 4);
         canvas_.fillRegion(readRegion(r), canvas_.qtBrush(dc.brush));
@@ -428,6 +512,10 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
     case 116:
         blt(r, type);
         break;
+    case 78:
+    case 79:
+        maskedBlt(r, type == 79);
+        break;
     case 80:
         stretchDibits(r, false);
         break;
@@ -443,12 +531,44 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
     case 84:
         text(r, true);
         break;
+    case 96:
+    case 97: { // POLYTEXTOUTA, POLYTEXTOUTW: strings of 40 bytes each
+        r.skip(16 + 12);
+        const std::uint32_t strings = r.u32();
+        r.require(strings, 40);
+        for (std::uint32_t i = 0; i < strings; ++i) {
+            RecordReader one(r.all());
+            one.seek(r.position());
+            r.skip(40);
+            try {
+                emrText(one, type == 97);
+            } catch (const std::runtime_error&) {
+                // A string past the record is left out, the others drawn.
+            }
+        }
+        break;
+    }
+    case 56:
+    case 92:
+        polyDraw(r, type == 92);
+        break;
+    case 15: { // SETPIXELV
+        const QPointF at = readPointL(r);
+        canvas_.setPixel(at, colorRef(r.u32()));
+        break;
+    }
     case 93:
     case 94:
         createPatternBrush(r);
         break;
     case 95:
         extCreatePen(r);
+        break;
+    case 70:
+        comment(r);
+        break;
+    case 118:
+        gradientFill(r);
         break;
     default:
         break;
@@ -526,11 +646,11 @@ void EmfPlayer::createBrush(RecordReader& r)
 void EmfPlayer::createPatternBrush(RecordReader& r)
 {
     const std::uint32_t index = r.u32();
-    r.skip(4); // usage
+    const std::uint32_t usage = r.u32();
     const std::uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
     GdiBrush brush;
     brush.kind = GdiBrush::Kind::Pattern;
-    if (auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, canvas_.dibBudget()))
+    if (auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, usage, canvas_))
         brush.pattern = *image;
     canvas_.setObject(index, brush);
 }
@@ -558,6 +678,13 @@ void EmfPlayer::text(RecordReader& r, bool wide)
 {
     r.skip(16); // bounds
     r.skip(12); // graphics mode, scales
+    emrText(r, wide);
+}
+
+// One string of a text record: where, its characters and their advances, at offsets from
+// the record's start.
+void EmfPlayer::emrText(RecordReader& r, bool wide)
+{
     const QPointF at = readPointL(r);
     const std::uint32_t count = r.u32();
     const std::uint32_t offString = r.u32();
@@ -588,6 +715,16 @@ void EmfPlayer::text(RecordReader& r, bool wide)
         hasBox ? std::optional<QRectF>(box) : std::nullopt);
 }
 
+void EmfPlayer::polyDraw(RecordReader& r, bool small)
+{
+    r.skip(16);
+    const std::uint32_t count = r.u32();
+    const QPolygonF points = readPoints(r, count, small);
+    r.require(count, 1);
+    const std::string_view kinds = r.bytes(count);
+    canvas_.polyDraw(points, std::vector<std::uint8_t>(kinds.begin(), kinds.end()));
+}
+
 void EmfPlayer::blt(RecordReader& r, std::uint32_t type)
 {
     r.skip(16);
@@ -595,10 +732,10 @@ void EmfPlayer::blt(RecordReader& r, std::uint32_t type)
     const std::uint32_t rop = r.u32();
     const double xSrc = r.s32(), ySrc = r.s32();
     r.skip(24 + 4); // source transform, background colour
-    r.skip(4); // usage
+    const std::uint32_t usage = r.u32();
     const std::uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
     const QRectF box(x, y, cx, cy);
-    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, canvas_.dibBudget());
+    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, usage, canvas_);
     if (!image) {
         if (type == 76 || type == 77)
             canvas_.patBlt(box, rop);
@@ -621,13 +758,54 @@ void EmfPlayer::blt(RecordReader& r, std::uint32_t type)
     }
 }
 
+// MASKBLT and PLGBLT: where they draw, the source, then the mask's place and bitmap.
+void EmfPlayer::maskedBlt(RecordReader& r, bool parallelogram)
+{
+    r.skip(16);
+    QPolygonF corners;
+    QRectF box;
+    std::uint32_t rop4 = 0x00CC0020;
+    double xSrc = 0, ySrc = 0, cxSrc = 0, cySrc = 0;
+    if (parallelogram) {
+        corners = readPoints(r, 3, false);
+        xSrc = r.s32();
+        ySrc = r.s32();
+        cxSrc = r.s32();
+        cySrc = r.s32();
+    } else {
+        const double x = r.s32(), y = r.s32(), cx = r.s32(), cy = r.s32();
+        box = QRectF(x, y, cx, cy);
+        rop4 = r.u32();
+        xSrc = r.s32();
+        ySrc = r.s32();
+        cxSrc = cx;
+        cySrc = cy;
+    }
+    r.skip(24 + 4); // source transform, background colour
+    const std::uint32_t usage = r.u32();
+    const std::uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
+    const int xMask = r.s32(), yMask = r.s32();
+    const std::uint32_t maskUsage = r.u32();
+    const std::uint32_t offMask = r.u32(), cbMask = r.u32(), offMaskBits = r.u32(),
+                        cbMaskBits = r.u32();
+    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, usage, canvas_);
+    if (!image)
+        return;
+    const auto mask = readBitmap(r, offMask, cbMask, offMaskBits, cbMaskBits, maskUsage, canvas_);
+    const QRectF source(xSrc, ySrc, cxSrc, cySrc);
+    if (parallelogram)
+        canvas_.plgBlt(corners, *image, source, mask, QPoint(xMask, yMask));
+    else
+        canvas_.maskBlt(box, *image, source, rop4, mask, QPoint(xMask, yMask));
+}
+
 void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)
 {
     r.skip(16);
     const double x = r.s32(), y = r.s32(), xSrc = r.s32(), ySrc = r.s32(), cxSrc = r.s32(),
                  cySrc = r.s32();
     const std::uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
-    r.skip(4); // usage
+    const std::uint32_t usage = r.u32();
     std::uint32_t rop = 0x00CC0020;
     double cx = cxSrc, cy = cySrc;
     if (stretched) {
@@ -635,7 +813,7 @@ void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)
         cx = r.s32();
         cy = r.s32();
     }
-    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, canvas_.dibBudget());
+    const auto image = readBitmap(r, offBmi, cbBmi, offBits, cbBits, usage, canvas_);
     if (!image)
         return;
     // The source rectangle counts rows from the bitmap's bottom for SetDIBitsToDevice.
@@ -644,33 +822,71 @@ void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)
     canvas_.bitmap(QRectF(x, y, cx, cy), *image, source, rop);
 }
 
+void EmfPlayer::gradientFill(RecordReader& r)
+{
+    r.skip(16);
+    const std::uint32_t vertices = r.u32();
+    const std::uint32_t shapes = r.u32();
+    const std::uint32_t mode = r.u32();
+    r.require(vertices, 16);
+    struct Vertex
+    {
+        QPointF at;
+        QColor color;
+    };
+    std::vector<Vertex> corner;
+    corner.reserve(vertices);
+    for (std::uint32_t i = 0; i < vertices; ++i) {
+        const QPointF at = readPointL(r);
+        // Sixteen bits a channel, of which GDI draws the high eight.
+        const int red = r.u16() >> 8, green = r.u16() >> 8, blue = r.u16() >> 8;
+        r.skip(2);
+        corner.push_back({ at, QColor(red, green, blue) });
+    }
+    const bool triangles = mode == 2;
+    if (mode > 2)
+        return;
+    r.require(shapes, triangles ? 12 : 8);
+    const auto vertex = [&](std::uint32_t index) -> const Vertex& {
+        if (index >= corner.size())
+            throw std::runtime_error("a gradient names a vertex it does not have");
+        return corner[index];
+    };
+    for (std::uint32_t i = 0; i < shapes; ++i) {
+        if (triangles) {
+            const Vertex& a = vertex(r.u32());
+            const Vertex& b = vertex(r.u32());
+            const Vertex& c = vertex(r.u32());
+            canvas_.gradientTriangle(QPolygonF { a.at, b.at, c.at }, { a.color, b.color, c.color });
+        } else {
+            const Vertex& a = vertex(r.u32());
+            const Vertex& b = vertex(r.u32());
+            canvas_.gradientRect(QRectF(a.at, b.at), a.color, b.color, mode == 1);
+        }
+    }
+}
+
+void EmfPlayer::comment(RecordReader& r)
+{
+    // GDI leaves comments out; a metafile one carries is drawn where the file draws nothing
+    // itself (where it does, its records are that metafile's own, translated).
+    if (drawsItself_)
+        return;
+    const std::uint32_t size = r.u32();
+    playEmbeddedMetafile(r.bytes(size), canvas_, pixels_, nesting_);
+}
+
 } // namespace
 
 bool emfPlayable(std::string_view bytes)
 {
-    std::size_t at = 0;
-    bool drawnGdi = false;
-    bool emfPlus = false;
-    while (at + 8 <= bytes.size()) {
-        RecordReader head(bytes.substr(at, 8));
-        const std::uint32_t type = head.u32();
-        const std::uint32_t size = head.u32();
-        if (size < 8 || size % 4 != 0 || size > bytes.size() - at)
-            return false;
-        if (type == 14)
-            return drawnGdi || !emfPlus;
-        if (type == 70 && size >= 16)
-            emfPlus = emfPlus || RecordReader(bytes.substr(at + 12, 4)).u32() == emfPlusComment;
-        drawnGdi = drawnGdi || drawsSomething(type);
-        at += size;
-    }
-    // Cut short before its end record.
-    return false;
+    const EmfScan scan = scanEmf(bytes);
+    return scan.complete && (scan.drawsGdi || !scan.emfPlus);
 }
 
-void playEmf(std::string_view bytes, QPainter& painter, QSize pixels)
+void playEmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting)
 {
-    EmfPlayer player(bytes, painter, pixels);
+    EmfPlayer player(bytes, painter, pixels, nesting);
     player.play();
 }
 

@@ -4,6 +4,7 @@
 #include "app/picture/metafile_helper/gdi_text.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t stockBase = 0x80000000;
 constexpr std::size_t maxSavedContexts = 4096;
-constexpr std::uint64_t dibPixels = 64ULL << 20;
 
 // Pen style bits.
 constexpr std::uint32_t penStyleMask = 0x0F;
@@ -124,24 +124,76 @@ QColor colorRef(std::uint32_t value)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-GdiCanvas::GdiCanvas(
-    QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm, std::size_t objects)
+const std::vector<QRgb>& GdiCanvas::paletteColors() const
+{
+    const GdiObject* chosen = object(dc_.palette);
+    const auto* palette = chosen ? std::get_if<GdiPalette>(chosen) : nullptr;
+    return palette ? palette->colors : systemColors();
+}
+
+const std::vector<QRgb>& GdiCanvas::systemColors()
+{
+    static const std::vector<QRgb> colors { 0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
+        0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
+        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF };
+    return colors;
+}
+
+void GdiCanvas::setPaletteEntries(
+    std::uint32_t index, std::size_t start, const std::vector<QRgb>& colors)
+{
+    auto* palette = index < objects_.size() ? std::get_if<GdiPalette>(&objects_[index]) : nullptr;
+    if (!palette || start >= palette->colors.size())
+        return;
+    const std::size_t count = std::min(colors.size(), palette->colors.size() - start);
+    std::copy_n(colors.begin(), count, palette->colors.begin() + qsizetype(start));
+}
+
+void GdiCanvas::resizePalette(std::uint32_t index, std::size_t count)
+{
+    auto* palette = index < objects_.size() ? std::get_if<GdiPalette>(&objects_[index]) : nullptr;
+    // A palette's entries are counted in sixteen bits.
+    if (palette && count <= 0xFFFF)
+        palette->colors.resize(count, qRgb(0, 0, 0));
+}
+
+GdiCanvas::GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm,
+    std::size_t objects, DibBudget& budget)
     : painter_(painter)
+    , base_(painter.transform())
+    , outerClip_(painter.hasClipping() ? std::optional(painter.clipPath()) : std::nullopt)
     , deviceToOutput_(deviceToOutput)
     , unitsPerMm_(unitsPerMm)
     , objects_(objects)
-    , dibBudget_(dibPixels)
+    , dibBudget_(budget)
 {
     updateTransform();
 }
 
 void GdiCanvas::updateTransform()
 {
+    if (windowFrame_ && viewportFrame_) {
+        // The window maps onto the viewport, and the viewport the file set first fills the
+        // frame.
+        const QSizeF w = dc_.windowExt, v = dc_.viewportExt, f = viewportFrame_->size();
+        const double sx = w.width() != 0 ? v.width() / w.width() : 1;
+        const double sy = w.height() != 0 ? v.height() / w.height() : 1;
+        const QTransform page(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
+            dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
+        QTransform frame;
+        frame.scale(f.width() != 0 ? windowFrame_->width() / f.width() : 1,
+            f.height() != 0 ? windowFrame_->height() / f.height() : 1);
+        frame.translate(-viewportFrame_->left(), -viewportFrame_->top());
+        toOutput_ = page * frame;
+        return;
+    }
     if (windowFrame_) {
+        // The window fills the frame; a viewport origin moves it by window units.
         const QSizeF ext = dc_.windowExt;
         const double sx = ext.width() != 0 ? windowFrame_->width() / ext.width() : 1;
         const double sy = ext.height() != 0 ? windowFrame_->height() / ext.height() : 1;
-        toOutput_ = QTransform(sx, 0, 0, sy, -dc_.windowOrg.x() * sx, -dc_.windowOrg.y() * sy);
+        const QPointF from = dc_.windowOrg - dc_.viewportOrg;
+        toOutput_ = QTransform(sx, 0, 0, sy, -from.x() * sx, -from.y() * sy);
         return;
     }
     QSizeF window = dc_.windowExt;
@@ -196,6 +248,14 @@ void GdiCanvas::useWindowFrame(QSizeF pixels)
 {
     windowFrame_ = pixels;
     deviceToOutput_ = QTransform();
+    updateTransform();
+}
+
+void GdiCanvas::setWindowViewportExt(QSizeF ext)
+{
+    if (!viewportFrame_)
+        viewportFrame_ = QRectF(dc_.viewportOrg, ext);
+    dc_.viewportExt = ext;
     updateTransform();
 }
 
@@ -485,6 +545,45 @@ void GdiCanvas::polyBezier(const QPolygonF& points, bool fromPosition)
     draw(path, false, true);
 }
 
+void GdiCanvas::polyDraw(const QPolygonF& points, const std::vector<std::uint8_t>& types)
+{
+    constexpr std::uint8_t close = 1, lineTo = 2, bezierTo = 4, moveTo = 6;
+    if (points.isEmpty() || types.size() != std::size_t(points.size()))
+        return;
+    const QPolygonF out = toOutput(points);
+    QPainterPath path(toOutput_.map(dc_.position));
+    const auto kind = [&](qsizetype i) { return std::uint8_t(types[std::size_t(i)] & ~close); };
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const std::uint8_t type = kind(i);
+        if (type == moveTo) {
+            path.moveTo(out[i]);
+        } else if (type == lineTo) {
+            path.lineTo(out[i]);
+        } else if (type == bezierTo && i + 2 < out.size() && kind(i + 1) == bezierTo
+            && kind(i + 2) == bezierTo) {
+            path.cubicTo(out[i], out[i + 1], out[i + 2]);
+            i += 2;
+        } else {
+            return; // GDI draws nothing of a list it cannot read
+        }
+        if ((types[std::size_t(i)] & close) != 0)
+            path.closeSubpath();
+    }
+    dc_.position = points.back();
+    draw(path, false, true);
+}
+
+void GdiCanvas::setPixel(QPointF at, QColor color)
+{
+    if (recording_ || drawsNothing())
+        return;
+    // One device pixel, on the output pixel nearest its corner.
+    const QPointF p = toOutput_.map(at);
+    const double side = std::max(1.0, std::sqrt(std::abs(deviceToOutput_.determinant())));
+    setRop(13);
+    painter_.fillRect(QRectF(std::round(p.x()), std::round(p.y()), side, side), color);
+}
+
 void GdiCanvas::rectangle(QRectF box)
 {
     QPainterPath path;
@@ -510,17 +609,20 @@ void GdiCanvas::ellipse(QRectF box)
 
 QPainterPath GdiCanvas::arcPath(ArcKind kind, QRectF box, QPointF start, QPointF end) const
 {
-    // The angles are taken in output pixels, where GDI's counterclockwise is Qt's.
+    // The angles are taken in output pixels, where GDI's counterclockwise is Qt's. Where arcs
+    // run in logical space, a mapping that mirrors turns them the other way round.
+    const bool clockwiseArcs
+        = dc_.clockwiseArcs != (arcsInLogicalSpace_ && toOutput_.determinant() < 0);
     const QRectF out = toOutput_.mapRect(box.normalized());
     const QPointF centre = out.center();
     const QPointF s = toOutput_.map(start) - centre;
     const QPointF e = toOutput_.map(end) - centre;
     const double a0 = qRadiansToDegrees(std::atan2(-s.y(), s.x()));
     const double a1 = qRadiansToDegrees(std::atan2(-e.y(), e.x()));
-    double sweep = std::fmod((dc_.clockwiseArcs ? a0 - a1 : a1 - a0) + 720, 360);
+    double sweep = std::fmod((clockwiseArcs ? a0 - a1 : a1 - a0) + 720, 360);
     if (sweep == 0)
         sweep = 360;
-    if (dc_.clockwiseArcs)
+    if (clockwiseArcs)
         sweep = -sweep;
     QPainterPath rim;
     rim.arcMoveTo(out, a0);
@@ -591,6 +693,88 @@ void GdiCanvas::patBlt(QRectF box, std::uint32_t rop)
     dc_.rop2 = saved;
 }
 
+void GdiCanvas::gradientRect(QRectF box, QColor from, QColor to, bool vertical)
+{
+    if (recording_ || drawsNothing())
+        return;
+    // The colours run from the first corner's side to the second's.
+    const QPointF start = toOutput_.map(box.topLeft());
+    const QPointF end = toOutput_.map(vertical ? box.bottomLeft() : box.topRight());
+    QLinearGradient gradient(start, end);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    QPainterPath path;
+    path.addPolygon(toOutput(QPolygonF(box.normalized())));
+    setRop(13);
+    painter_.fillPath(path, gradient);
+}
+
+void GdiCanvas::gradientTriangle(const QPolygonF& corners, const std::array<QColor, 3>& colors)
+{
+    if (recording_ || drawsNothing() || corners.size() != 3)
+        return;
+    const QPolygonF out = toOutput(corners);
+    const QRect box = pixelRect(out.boundingRect()).adjusted(0, 0, 1, 1).intersected(wholeDevice());
+    const double area = (out[1].x() - out[0].x()) * (out[2].y() - out[0].y())
+        - (out[2].x() - out[0].x()) * (out[1].y() - out[0].y());
+    if (box.isEmpty() || std::abs(area) < 1e-9)
+        return;
+    QPainterPath path;
+    path.addPolygon(out);
+    path.closeSubpath();
+    setRop(13);
+    // Each pixel's colour mixed from the corners' by its place between them; past a bound of
+    // shaded pixels a file's triangles are filled in their corners' mean colour.
+    const std::uint64_t pixels = std::uint64_t(box.width()) * std::uint64_t(box.height());
+    if (pixels > shadedPixelsLeft_) {
+        const auto mean = [&](int (QColor::*channel)() const) {
+            return ((colors[0].*channel)() + (colors[1].*channel)() + (colors[2].*channel)()) / 3;
+        };
+        painter_.fillPath(
+            path, QColor(mean(&QColor::red), mean(&QColor::green), mean(&QColor::blue)));
+        return;
+    }
+    shadedPixelsLeft_ -= pixels;
+    // Clipped without smoothing, so that triangles sharing a side leave no seam; shaded in
+    // bands of at most a few megapixels.
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setClipPath(path, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    const int bandRows = std::max(1, (4 << 20) / box.width());
+    for (int top = box.top(); top <= box.bottom(); top += bandRows) {
+        QImage shade(box.width(), std::min(bandRows, box.bottom() + 1 - top), QImage::Format_RGB32);
+        if (shade.isNull())
+            break;
+        shadeTriangle(shade, QPoint(box.left(), top), out, colors);
+        painter_.drawImage(QPoint(box.left(), top), shade);
+    }
+    painter_.restore();
+}
+
+void GdiCanvas::shadeTriangle(
+    QImage& shade, QPoint at, const QPolygonF& out, const std::array<QColor, 3>& colors)
+{
+    // Each pixel's weights of the corners, from the areas it makes with the sides.
+    const auto cross = [](QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); };
+    const QPointF side1 = out[1] - out[0], side2 = out[2] - out[0];
+    const double area = cross(side1, side2);
+    for (int y = 0; y < shade.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shade.scanLine(y));
+        for (int x = 0; x < shade.width(); ++x) {
+            const QPointF p = QPointF(at.x() + x + 0.5, at.y() + y + 0.5) - out[0];
+            const double w1 = cross(p, side2) / area;
+            const double w2 = cross(side1, p) / area;
+            const double w0 = 1 - w1 - w2;
+            const auto mix = [&](int (QColor::*channel)() const) {
+                const double v = w0 * (colors[0].*channel)() + w1 * (colors[1].*channel)()
+                    + w2 * (colors[2].*channel)();
+                return std::clamp(int(std::lround(v)), 0, 255);
+            };
+            line[x] = qRgb(mix(&QColor::red), mix(&QColor::green), mix(&QColor::blue));
+        }
+    }
+}
+
 void GdiCanvas::beginPath()
 {
     path_ = QPainterPath();
@@ -646,8 +830,12 @@ void GdiCanvas::applyClip()
 {
     if (dc_.clip)
         painter_.setClipRegion(*dc_.clip);
+    else if (outerClip_)
+        painter_.setClipPath(*outerClip_);
     else
         painter_.setClipping(false);
+    if (dc_.clip && outerClip_)
+        painter_.setClipPath(*outerClip_, Qt::IntersectClip);
 }
 
 void GdiCanvas::intersectClip(QRectF box)
@@ -657,12 +845,18 @@ void GdiCanvas::intersectClip(QRectF box)
     applyClip();
 }
 
+QRect GdiCanvas::wholeDevice() const
+{
+    const QPaintDevice* device = painter_.device();
+    return device
+        ? pixelRect(base_.inverted().mapRect(QRectF(0, 0, device->width(), device->height())))
+        : QRect();
+}
+
 void GdiCanvas::excludeClip(QRectF box)
 {
     const QRegion area(pixelRect(toOutput_.mapRect(box.normalized())));
-    const QRegion all(painter_.device()
-            ? QRect(0, 0, painter_.device()->width(), painter_.device()->height())
-            : QRect());
+    const QRegion all(wholeDevice());
     dc_.clip = (dc_.clip ? *dc_.clip : all).subtracted(area);
     applyClip();
 }
@@ -676,7 +870,7 @@ void GdiCanvas::selectClipRegion(const std::optional<QRegion>& deviceRegion, int
         return;
     }
     const QRegion area = deviceToOutput_.map(*deviceRegion);
-    const QRegion all(QRect(0, 0, painter_.device()->width(), painter_.device()->height()));
+    const QRegion all(wholeDevice());
     const QRegion current = dc_.clip ? *dc_.clip : all;
     switch (mode) {
     case rgnAnd:
@@ -717,6 +911,37 @@ void GdiCanvas::fillRegion(const QRegion& deviceRegion, const QBrush& brush)
     painter_.fillPath(path, brush);
 }
 
+void GdiCanvas::frameRegion(const QRegion& deviceRegion, const QBrush& brush, QSizeF border)
+{
+    if (drawsNothing())
+        return;
+    // The border: what of the region lies within `border` (logical units) of its edge.
+    const QRegion area = deviceToOutput_.map(deviceRegion);
+    const QPointF origin = toOutput_.map(QPointF(0, 0));
+    const int dx = std::clamp(
+        int(std::lround(std::abs((toOutput_.map(QPointF(border.width(), 0)) - origin).x()))), 1,
+        1 << 16);
+    const int dy = std::clamp(
+        int(std::lround(std::abs((toOutput_.map(QPointF(0, border.height())) - origin).y()))), 1,
+        1 << 16);
+    const QRegion inside = area.intersected(area.translated(dx, 0))
+                               .intersected(area.translated(-dx, 0))
+                               .intersected(area.translated(0, dy))
+                               .intersected(area.translated(0, -dy));
+    QPainterPath path;
+    path.addRegion(area.subtracted(inside));
+    setRop(dc_.rop2);
+    painter_.fillPath(path, brush);
+}
+
+void GdiCanvas::invertRegion(const QRegion& deviceRegion)
+{
+    QPainterPath path;
+    path.addRegion(deviceToOutput_.map(deviceRegion));
+    painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter_.fillPath(path, Qt::black);
+}
+
 void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>& advances,
     std::uint32_t options, std::optional<QRectF> box)
 {
@@ -740,7 +965,7 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
     if (box && (options & etoClipped) != 0) {
         QPainterPath area;
         area.addPolygon(toOutput(QPolygonF(box->normalized())));
-        painter_.setClipPath(area, dc_.clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_.setClipPath(area, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     const QString face = drawnFace(dc_.font);
     QFont font(face.isEmpty() ? QStringLiteral("Arial") : face);
@@ -790,7 +1015,7 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
     place.translate(origin.x(), origin.y());
     place.rotate(angle + (std::abs(mappedAngle) > 90 ? 0 : mappedAngle));
     place.scale(fontScale, fontScale);
-    painter_.setTransform(place);
+    painter_.setTransform(place * base_);
 
     double x = 0;
     const std::uint32_t horizontal = dc_.textAlign & taCenter;
@@ -881,7 +1106,7 @@ void GdiCanvas::drawMirrored(QRectF box, const QImage& image, QRectF source)
         source.moveTop(image.height() - source.bottom());
     box = box.normalized();
     painter_.save();
-    painter_.setTransform(toOutput_);
+    painter_.setTransform(toOutput_ * base_);
     // Smoothed where GDI smooths, and where the bitmap shrinks, as a viewer shows photographs.
     const QRectF out = toOutput_.mapRect(box);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform,
@@ -905,6 +1130,103 @@ void GdiCanvas::alphaBlend(
     }
     drawMirrored(box, shown, source);
     painter_.setOpacity(1);
+}
+
+QRegion GdiCanvas::maskRegion(const QImage& mask, QRectF source, QPoint maskAt)
+{
+    // A mask's set bits are its light pixels; past its edge nothing is set. The region is
+    // made of each row's runs of them, up to a bound, past which the whole source counts.
+    const QRect from = pixelRect(source);
+    // A mask placed past any picture's reach sets nothing (and its sides overflow no int).
+    constexpr int reach = 1 << 24;
+    if (maskAt.x() < -reach || maskAt.x() > reach || maskAt.y() < -reach || maskAt.y() > reach)
+        return {};
+    const QRect wanted(maskAt, from.size());
+    const QRect held = wanted.intersected(mask.rect());
+    const QImage set = mask.copy(held).convertToFormat(QImage::Format_Grayscale8);
+    const QPoint offset = from.topLeft() + held.topLeft() - wanted.topLeft();
+    constexpr std::size_t mostRuns = 1 << 20;
+    std::vector<QRect> runs;
+    for (int y = 0; y < set.height(); ++y) {
+        const uchar* line = set.constScanLine(y);
+        for (int x = 0; x < set.width();) {
+            if (line[x] < 128) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < set.width() && line[x] >= 128)
+                ++x;
+            if (runs.size() == mostRuns)
+                return QRegion(from);
+            runs.emplace_back(offset.x() + start, offset.y() + y, x - start, 1);
+        }
+    }
+    QRegion region;
+    region.setRects(runs.data(), int(runs.size()));
+    return region;
+}
+
+void GdiCanvas::maskBlt(QRectF box, const QImage& image, QRectF source, std::uint32_t rop4,
+    const std::optional<QImage>& mask, QPoint maskAt)
+{
+    const std::uint32_t foreground = rop4 & 0x00FFFFFF;
+    if (!mask) {
+        bitmap(box, image, source, foreground);
+        return;
+    }
+    if (recording_ || source.isEmpty())
+        return;
+    // The source's pixels onto the box's, in output pixels.
+    const QRectF out = toOutput_.mapRect(box.normalized());
+    QTransform sourceToOutput;
+    sourceToOutput.translate(out.left(), out.top());
+    sourceToOutput.scale(out.width() / source.width(), out.height() / source.height());
+    sourceToOutput.translate(-source.left(), -source.top());
+    const QRegion set = sourceToOutput.map(maskRegion(*mask, source, maskAt));
+    // The background operation by its index, among those that use the source or none.
+    const std::uint32_t backgroundIndex = (rop4 >> 24) & 0xFF;
+    static constexpr std::array<std::uint32_t, 12> known { 0x00CC0020, 0x008800C6, 0x00EE0086,
+        0x00660046, 0x00330008, 0x00440328, 0x001100A6, 0x00BB0226, 0x00220326, 0x00AA0029,
+        0x00000042, 0x00FF0062 };
+    const auto background = std::find_if(known.begin(), known.end(),
+        [&](std::uint32_t rop) { return ((rop >> 16) & 0xFF) == backgroundIndex; });
+    const auto within = [&](const QRegion& area, std::uint32_t rop) {
+        painter_.save();
+        painter_.setClipRegion(area, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        if (rop == 0x00000042 || rop == 0x00FF0062)
+            patBlt(box, rop);
+        else
+            bitmap(box, image, source, rop);
+        painter_.restore();
+    };
+    within(set, foreground);
+    if (background != known.end() && *background != 0x00AA0029)
+        within(QRegion(pixelRect(out)).subtracted(set), *background);
+}
+
+void GdiCanvas::plgBlt(const QPolygonF& corners, const QImage& image, QRectF source,
+    const std::optional<QImage>& mask, QPoint maskAt)
+{
+    if (recording_ || corners.size() != 3 || source.isEmpty())
+        return;
+    // The source rectangle's corners onto the three points, then as logical units.
+    const QPointF across = (corners[1] - corners[0]) / source.width();
+    const QPointF down = (corners[2] - corners[0]) / source.height();
+    const QTransform place(across.x(), across.y(), down.x(), down.y(),
+        corners[0].x() - across.x() * source.left() - down.x() * source.top(),
+        corners[0].y() - across.y() * source.left() - down.y() * source.top());
+    if (!place.isInvertible())
+        return;
+    painter_.save();
+    painter_.setTransform(place * toOutput_ * base_);
+    if (mask)
+        painter_.setClipRegion(maskRegion(*mask, source, maskAt),
+            painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter_.drawImage(source, image, source);
+    painter_.restore();
 }
 
 void GdiCanvas::transparentBlt(QRectF box, const QImage& image, QRectF source, QColor transparent)

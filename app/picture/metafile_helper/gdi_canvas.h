@@ -13,6 +13,7 @@
 #include <QPolygonF>
 #include <QRegion>
 #include <QTransform>
+#include <array>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -60,7 +61,12 @@ struct GdiRegion
     QRegion area; // device units
 };
 
-using GdiObject = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, GdiRegion>;
+struct GdiPalette
+{
+    std::vector<QRgb> colors;
+};
+
+using GdiObject = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, GdiRegion, GdiPalette>;
 
 // The device context as GDI keeps it while a metafile plays.
 struct DeviceContext
@@ -83,6 +89,7 @@ struct DeviceContext
     bool clockwiseArcs = false;
     int textExtra = 0;
     int stretchMode = 1; // BLACKONWHITE; 4: HALFTONE
+    std::uint32_t palette = 0x8000000F; // the selected palette's handle: the default one
 };
 
 // Draws GDI operations, in logical units of the current device context, onto a painter over
@@ -91,8 +98,11 @@ class GdiCanvas
 {
 public:
     // `deviceToOutput` maps the metafile's device units to the output pixels; `unitsPerMm`
-    // is the reference device's pixels per millimetre, for the metric mapping modes.
-    GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm, std::size_t objects);
+    // is the reference device's pixels per millimetre, for the metric mapping modes. The
+    // painter's transform and clip as they stand place the output pixels (a metafile nested
+    // in another draws into a box of it); `budget` is shared by all files nested in one.
+    GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm, std::size_t objects,
+        DibBudget& budget);
 
     DeviceContext& dc() { return dc_; }
 
@@ -102,6 +112,8 @@ public:
     // WMF: the window, wherever the file moves it, fills `pixels`; device units are output
     // pixels.
     void useWindowFrame(QSizeF pixels);
+    // WMF: a viewport extent; the first one set is the frame from then on.
+    void setWindowViewportExt(QSizeF ext);
     const QTransform& logicalToOutput() const { return toOutput_; }
 
     void saveDc();
@@ -113,6 +125,13 @@ public:
     void selectObject(std::uint32_t index);
     void deleteObject(std::uint32_t index);
     const GdiObject* object(std::uint32_t index) const;
+    // Palettes: the colours of the selected one, for bitmaps whose colours are indices into
+    // it; changing the entries of one.
+    const std::vector<QRgb>& paletteColors() const;
+    // The system's twenty static colours: the default palette.
+    static const std::vector<QRgb>& systemColors();
+    void setPaletteEntries(std::uint32_t index, std::size_t start, const std::vector<QRgb>& colors);
+    void resizePalette(std::uint32_t index, std::size_t count);
 
     // Shapes, in logical units.
     void moveTo(QPointF p) { dc_.position = p; }
@@ -122,6 +141,9 @@ public:
     void polygon(const QPolygonF& points);
     void polyPolygon(const std::vector<QPolygonF>& polygons);
     void polyBezier(const QPolygonF& points, bool fromPosition);
+    // Points with their PT_ kinds (move, line, Bézier, close), from the current position.
+    void polyDraw(const QPolygonF& points, const std::vector<std::uint8_t>& types);
+    void setPixel(QPointF at, QColor color);
     void rectangle(QRectF box);
     void roundRect(QRectF box, QSizeF corner);
     void ellipse(QRectF box);
@@ -129,6 +151,10 @@ public:
     void arc(ArcKind kind, QRectF box, QPointF start, QPointF end);
     void fillRect(QRectF box, const QBrush& brush);
     void patBlt(QRectF box, std::uint32_t rop);
+    // Gradients: a rectangle's colours running across or down it, a triangle's mixed from
+    // its corners'.
+    void gradientRect(QRectF box, QColor from, QColor to, bool vertical);
+    void gradientTriangle(const QPolygonF& corners, const std::array<QColor, 3>& colors);
 
     // Paths: between beginPath() and endPath() the shapes are recorded, not drawn.
     void beginPath();
@@ -146,6 +172,9 @@ public:
     void selectClipRegion(const std::optional<QRegion>& deviceRegion, int mode);
     void offsetClip(QPointF by);
     void fillRegion(const QRegion& deviceRegion, const QBrush& brush);
+    // The region's border `border` logical units wide and high, in the brush.
+    void frameRegion(const QRegion& deviceRegion, const QBrush& brush, QSizeF border);
+    void invertRegion(const QRegion& deviceRegion);
 
     // Text at `at` (logical units): already decoded, with each character's advance in
     // logical units when the record gives them. `options`: ETO_ flags; `box` their rectangle.
@@ -157,20 +186,39 @@ public:
     void alphaBlend(
         QRectF box, const QImage& image, QRectF source, int constantAlpha, bool perPixel);
     void transparentBlt(QRectF box, const QImage& image, QRectF source, QColor transparent);
+    // MaskBlt: the foreground raster operation of `rop4` where the mask (its pixels lined up
+    // with the source's from `maskAt`) is set, the background one where it is not.
+    void maskBlt(QRectF box, const QImage& image, QRectF source, std::uint32_t rop4,
+        const std::optional<QImage>& mask, QPoint maskAt);
+    // PlgBlt: the source onto the parallelogram of its upper-left, upper-right and lower-left
+    // corners (logical units), where the mask is set.
+    void plgBlt(const QPolygonF& corners, const QImage& image, QRectF source,
+        const std::optional<QImage>& mask, QPoint maskAt);
 
     DibBudget& dibBudget() { return dibBudget_; }
+    QPainter& painter() { return painter_; }
     // One-pixel lines drawn aliased, as GDI draws them: three times as fast, for files of
     // very many records.
     void drawAliasedLines() { aliasedLines_ = true; }
+    // EMF: arcs turn in their direction in logical space, as GDI's advanced graphics mode
+    // draws them; WMF: in device space.
+    void drawArcsInLogicalSpace() { arcsInLogicalSpace_ = true; }
     // The brush of a WMF or EMF logical brush: colour and hatch in the context's colours.
     QBrush qtBrush(const GdiBrush& brush) const;
 
 private:
     QPen qtPen() const;
     void drawMirrored(QRectF box, const QImage& image, QRectF source);
+    // The source pixels whose mask pixels are set, in source pixels.
+    static QRegion maskRegion(const QImage& mask, QRectF source, QPoint maskAt);
+    // The triangle's colours (corners in output pixels) in `shade`, whose top left is `at`.
+    static void shadeTriangle(
+        QImage& shade, QPoint at, const QPolygonF& out, const std::array<QColor, 3>& colors);
     void addToPath(const QPainterPath& piece);
     bool drawsNothing() const;
     void applyClip();
+    // The painter's device in output pixels.
+    QRect wholeDevice() const;
     void setRop(int rop2);
     // Draws an outline path (output pixels) with the pen and the brush.
     void draw(const QPainterPath& path, bool fill, bool stroke);
@@ -181,17 +229,23 @@ private:
     QPainterPath fillable(QPainterPath path) const;
 
     QPainter& painter_;
+    QTransform base_; // output pixels to the painter's device
+    std::optional<QPainterPath> outerClip_; // output pixels; none: the whole device
     QTransform deviceToOutput_;
     QSizeF unitsPerMm_;
     QTransform toOutput_;
     std::optional<QSizeF> windowFrame_;
+    std::optional<QRectF> viewportFrame_; // device units
+
     DeviceContext dc_;
     std::vector<DeviceContext> saved_;
     std::vector<GdiObject> objects_;
     QPainterPath path_; // output pixels
     bool recording_ = false;
     bool aliasedLines_ = false;
-    DibBudget dibBudget_;
+    bool arcsInLogicalSpace_ = false;
+    std::uint64_t shadedPixelsLeft_ = 64ULL << 20;
+    DibBudget& dibBudget_;
 };
 
 } // namespace metafile_helper

@@ -35,10 +35,11 @@ QImage playMetafile(std::string_view bytes, QSize pixels)
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    DibBudget budget(dibPixels);
     if (kind == forms::MetafileKind::Emf)
-        playEmf(bytes, painter, pixels);
+        playEmf(bytes, painter, pixels, Nesting { budget });
     else
-        playWmf(bytes, painter, pixels);
+        playWmf(bytes, painter, pixels, Nesting { budget });
     painter.end();
     return image;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "app/picture/metafile_helper/dib_image.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QSize>
@@ -17,10 +19,19 @@ QImage playMetafile(std::string_view bytes, QSize pixels);
 // the player plays (not in EMF+ records alone), in a frame of its own. No drawing, no fonts.
 bool playable(std::string_view bytes);
 
-// The players of each kind, onto a painter over `pixels` output pixels.
+// What a metafile nested in another shares with it: the bitmaps' budget, and how deep it lies
+// (the outermost file at 0).
+struct Nesting
+{
+    DibBudget& budget;
+    int depth = 0;
+};
 
-void playEmf(std::string_view bytes, QPainter& painter, QSize pixels);
-void playWmf(std::string_view bytes, QPainter& painter, QSize pixels);
+// The players of each kind, onto a painter over `pixels` output pixels, placed by the
+// painter's transform and clip.
+
+void playEmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting);
+void playWmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting);
 bool emfPlayable(std::string_view bytes);
 bool wmfPlayable(std::string_view bytes);
 

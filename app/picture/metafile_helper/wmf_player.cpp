@@ -50,7 +50,7 @@ QPointF readYx(RecordReader& r)
 class WmfPlayer
 {
 public:
-    WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels);
+    WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget);
     void play();
 
 private:
@@ -60,6 +60,11 @@ private:
     void text(RecordReader& r, bool extended);
     void dibBlt(RecordReader& r, std::uint16_t function, std::size_t words);
     void add(GdiObject object) { canvas_.addObject(std::move(object)); }
+    // The palette a bitmap's colour table indexes with `usage` DIB_PAL_COLORS.
+    const std::vector<QRgb>* palette(std::uint16_t usage) const
+    {
+        return usage == 1 ? &canvas_.paletteColors() : nullptr;
+    }
 
     std::string_view records_;
     GdiCanvas canvas_;
@@ -78,8 +83,8 @@ std::size_t objectCount(std::string_view bytes)
     return r.u16();
 }
 
-WmfPlayer::WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels)
-    : canvas_(painter, QTransform(), QSizeF(1, 1), objectCount(bytes))
+WmfPlayer::WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget)
+    : canvas_(painter, QTransform(), QSizeF(1, 1), objectCount(bytes), budget)
 {
     RecordReader r(bytes);
     std::size_t start = headerSize;
@@ -122,6 +127,11 @@ bool drawsSomething(std::uint16_t function)
     case 0x0D33:
     case 0x0228:
     case 0x012B:
+    case 0x0429:
+    case 0x012A:
+    case 0x0922:
+    case 0x0B23:
+    case 0x041F:
         return true;
     default:
         return false;
@@ -210,6 +220,31 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
                     dc.windowExt.width() * xNum / xDenom, dc.windowExt.height() * yNum / yDenom);
         });
         break;
+    case 0x020D:
+        moveFrame([&] { dc.viewportOrg = readYx(r); });
+        break;
+    case 0x0211:
+        moveFrame([&] { dc.viewportOrg += readYx(r); });
+        break;
+    case 0x020E: {
+        const QPointF e = readYx(r);
+        canvas_.setWindowViewportExt(QSizeF(e.x(), e.y()));
+        break;
+    }
+    case 0x0412: { // SCALEVIEWPORTEXT: yDenom, yNum, xDenom, xNum
+        const double yDenom = r.s16(), yNum = r.s16(), xDenom = r.s16(), xNum = r.s16();
+        const QSizeF ext = dc.viewportExt;
+        // Scaling the default extent, which names no frame, means nothing.
+        if (xDenom != 0 && yDenom != 0 && ext != QSizeF(1, 1))
+            canvas_.setWindowViewportExt(
+                QSizeF(ext.width() * xNum / xDenom, ext.height() * yNum / yDenom));
+        break;
+    }
+    case 0x041F: { // SETPIXEL: colour, y, x
+        const QColor color = colorRef(r.u32());
+        canvas_.setPixel(readYx(r), color);
+        break;
+    }
     case 0x0213:
         canvas_.lineTo(readYx(r));
         break;
@@ -306,17 +341,33 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
         add(brush);
         break;
     }
-    case 0x0142: { // DIBCREATEPATTERNBRUSH
-        r.skip(4);
+    case 0x0142: { // DIBCREATEPATTERNBRUSH: style, colour usage, bitmap
+        r.skip(2);
+        const std::uint16_t usage = r.u16();
         GdiBrush brush;
         brush.kind = GdiBrush::Kind::Pattern;
-        if (auto image = decodeDib(r.bytes(r.left()), {}, canvas_.dibBudget()))
+        if (auto image = decodeDib(r.bytes(r.left()), {}, canvas_.dibBudget(), palette(usage)))
             brush.pattern = *image;
         add(brush);
         break;
     }
+    case 0x00F7: { // CREATEPALETTE: version, entries
+        r.skip(2);
+        add(GdiPalette { readPaletteEntries(r, r.u16()) });
+        break;
+    }
+    case 0x0234:
+        dc.palette = r.u16();
+        break;
+    case 0x0037: { // SETPALENTRIES of the selected palette: first, count, entries
+        const std::uint16_t start = r.u16();
+        canvas_.setPaletteEntries(dc.palette, start, readPaletteEntries(r, r.u16()));
+        break;
+    }
+    case 0x0139:
+        canvas_.resizePalette(dc.palette, r.u16());
+        break;
     case 0x01F9:
-    case 0x00F7:
     case 0x00F8:
         add(GdiBrush {});
         break; // other objects take a slot
@@ -334,6 +385,21 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
         if (b && g && std::holds_alternative<GdiBrush>(*b) && std::holds_alternative<GdiRegion>(*g))
             canvas_.fillRegion(
                 std::get<GdiRegion>(*g).area, canvas_.qtBrush(std::get<GdiBrush>(*b)));
+        break;
+    }
+    case 0x0429: { // FRAMEREGION: region, brush, height, width
+        const GdiObject* g = canvas_.object(r.u16());
+        const GdiObject* b = canvas_.object(r.u16());
+        const double height = r.s16(), width = r.s16();
+        if (b && g && std::holds_alternative<GdiBrush>(*b) && std::holds_alternative<GdiRegion>(*g))
+            canvas_.frameRegion(std::get<GdiRegion>(*g).area,
+                canvas_.qtBrush(std::get<GdiBrush>(*b)), QSizeF(width, height));
+        break;
+    }
+    case 0x012A: { // INVERTREGION
+        const GdiObject* g = canvas_.object(r.u16());
+        if (g && std::holds_alternative<GdiRegion>(*g))
+            canvas_.invertRegion(std::get<GdiRegion>(*g).area);
         break;
     }
     case 0x012B: { // PAINTREGION
@@ -355,6 +421,8 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
     case 0x0B41:
     case 0x0F43:
     case 0x0D33:
+    case 0x0922:
+    case 0x0B23:
         dibBlt(r, function, r.size() / 2 + 3);
         break;
     default:
@@ -442,8 +510,10 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
     double xSrc = 0, ySrc = 0, cxSrc = 0, cySrc = 0;
     QRectF box;
     std::uint32_t rop = 0x00CC0020;
-    if (function == 0x0D33) { // SETDIBTODEV
-        r.skip(6);
+    std::uint16_t usage = 0;
+    if (function == 0x0D33) { // SETDIBTODEV: colour usage, scans, first scan, ...
+        usage = r.u16();
+        r.skip(4);
         ySrc = r.s16();
         xSrc = r.s16();
         cySrc = r.s16();
@@ -453,10 +523,12 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
     } else {
         rop = r.u32();
         if (function == 0x0F43)
-            r.skip(2); // colour usage
-        const bool withBitmap
-            = function == 0x0F43 || (function == 0x0940 ? words != 12 : words != 14);
-        if (function != 0x0940) {
+            usage = r.u16();
+        // BITBLT and STRETCHBLT carry a Bitmap16, their DIB forms a DIB; without a bitmap
+        // a word more stands in its place.
+        const bool bitBlt = function == 0x0940 || function == 0x0922;
+        const bool withBitmap = function == 0x0F43 || (bitBlt ? words != 12 : words != 14);
+        if (!bitBlt) {
             cySrc = r.s16();
             cxSrc = r.s16();
         }
@@ -467,7 +539,7 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
         const double h = r.s16(), w = r.s16();
         const QPointF at = readYx(r);
         box = QRectF(at, QSizeF(w, h));
-        if (function == 0x0940) {
+        if (bitBlt) {
             cxSrc = w;
             cySrc = h;
         }
@@ -476,7 +548,12 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
             return;
         }
     }
-    const auto image = decodeDib(r.bytes(r.left()), {}, canvas_.dibBudget());
+    const std::string_view bitmap = r.bytes(r.left());
+    const DeviceContext& dc = canvas_.dc();
+    const auto image = function == 0x0922 || function == 0x0B23
+        ? decodeBitmap16(bitmap, dc.textColor.rgb(), dc.backColor.rgb(), canvas_.systemColors(),
+            canvas_.dibBudget())
+        : decodeDib(bitmap, {}, canvas_.dibBudget(), palette(usage));
     if (!image)
         return;
     const QRectF source = function == 0x0D33
@@ -513,9 +590,9 @@ bool wmfPlayable(std::string_view bytes)
     return true;
 }
 
-void playWmf(std::string_view bytes, QPainter& painter, QSize pixels)
+void playWmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting)
 {
-    WmfPlayer player(bytes, painter, pixels);
+    WmfPlayer player(bytes, painter, pixels, nesting.budget);
     player.play();
 }
 
