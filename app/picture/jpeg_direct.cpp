@@ -4,6 +4,7 @@
 #include "app/picture/pixel_buffer.h"
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -148,19 +149,30 @@ std::vector<Span> spans(int from, int to)
     return out;
 }
 
+// The four bytes of a pixel, summed alike.
+using Lanes [[gnu::vector_size(16)]] = std::uint32_t;
+
+// Rows are summed down a block of sixteen bytes at a time (a loop of known length, which the
+// compiler makes wide at any optimisation): their buffers are padded to whole blocks.
+constexpr std::size_t blockBytes = 16;
+
 // The two loops below run on many thousands of bytes a row: each has a copy for processors
 // with AVX2 as well, picked when the program starts.
 
-// `sums[i] += weight * bytes[i]` for `count` bytes, a loop the compiler makes wide.
-[[gnu::target_clones("avx2", "default")]] void addWeighted(std::uint32_t* __restrict sums,
-    const uchar* __restrict bytes, std::size_t count, std::uint32_t weight)
+// `sums[i] += weight * bytes[i]` for `count` bytes, a whole number of blocks.
+[[gnu::target_clones("avx2", "default")]] void addWeighted(
+    std::uint32_t* sums, const uchar* bytes, std::size_t count, std::uint32_t weight)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        sums[i] += weight * bytes[i];
+    for (std::size_t i = 0; i < count; i += blockBytes) {
+        std::array<uchar, blockBytes> block {};
+        std::memcpy(block.data(), bytes + i, blockBytes);
+        std::array<std::uint32_t, blockBytes> sum {};
+        std::memcpy(sum.data(), sums + i, sizeof sum);
+        for (std::size_t k = 0; k < blockBytes; ++k)
+            sum[k] += weight * block[k];
+        std::memcpy(sums + i, sum.data(), sizeof sum);
+    }
 }
-
-// The four bytes of a pixel, summed alike.
-using Lanes [[gnu::vector_size(16)]] = std::uint32_t;
 
 // One target row from the sums down its source columns (`width` pixels, four sums each): each
 // source pixel added to the target pixel it starts in and the rest of it to the next, which a
@@ -203,8 +215,10 @@ bool readRowsShrunk(Decoder& d, QImage& result)
     const int outWidth = result.width(), outHeight = result.height();
     const std::vector<Span> across = spans(width, outWidth);
     const std::vector<Span> down = spans(height, outHeight);
-    const std::size_t rowBytes = std::size_t(width) * 4; // B, G, R, X
-    std::vector<uchar> row(rowBytes);
+    // B, G, R, X, padded to a whole block (the padding stays zero and is never shown).
+    const std::size_t rowBytes
+        = (std::size_t(width) * 4 + blockBytes - 1) / blockBytes * blockBytes;
+    std::vector<uchar> row(rowBytes, 0);
     // Rows are summed down first, all four bytes of each pixel alike: the target row being
     // filled, and the next one.
     std::vector<std::uint32_t> down0(rowBytes, 0), down1(rowBytes, 0);
