@@ -12,9 +12,10 @@ namespace forms {
 
 int PicturePreparer::defaultWorkers()
 {
-    // A slide prepared for the full-screen show holds only its screen-sized copy, and the
-    // show asks for no more than the budget holds (aheadWithin): every core can decode.
-    return std::max(2, QThread::idealThreadCount() - 1);
+    // More would not speed the full-screen show, whose read-ahead the budget bounds
+    // (aheadWithin: six slides of 1920 x 1280 in 64 MB), and held keys would prepare as many
+    // neighbours at once, drawing fewer of the pictures they pass.
+    return std::clamp(QThread::idealThreadCount() - 1, 2, 6);
 }
 
 PicturePreparer::PicturePreparer(qint64 budgetBytes, int workers, MemoryBudget memory)

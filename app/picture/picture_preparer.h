@@ -27,8 +27,8 @@ namespace forms {
 class PicturePreparer
 {
 public:
-    // By default one worker a core, leaving one to the user-interface thread, and at least
-    // two. `budgetBytes` bounds the pictures kept once decoded; `memory` the decodes
+    // By default one worker a core, leaving one to the user-interface thread: at least two,
+    // at most six. `budgetBytes` bounds the pictures kept once decoded; `memory` the decodes
     // in flight, its own and those of every other decode given the same budget. A picture
     // whose decode costs more than the budget's ahead share is not prepared: its click
     // decodes it.
