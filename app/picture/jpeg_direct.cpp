@@ -149,9 +149,6 @@ std::vector<Span> spans(int from, int to)
     return out;
 }
 
-// The four bytes of a pixel, summed alike.
-using Lanes [[gnu::vector_size(16)]] = std::uint32_t;
-
 // Rows are summed down a block of sixteen bytes at a time (a loop of known length, which the
 // compiler makes wide at any optimisation): their buffers are padded to whole blocks.
 constexpr std::size_t blockBytes = 16;
@@ -174,6 +171,9 @@ constexpr std::size_t blockBytes = 16;
     }
 }
 
+// The four bytes of a pixel, summed alike.
+using Lanes [[gnu::vector_size(16)]] = std::uint32_t;
+
 // One target row from the sums down its source columns (`width` pixels, four sums each): each
 // source pixel added to the target pixel it starts in and the rest of it to the next, which a
 // source pixel reaches only as the one before it ends (a target pixel is at least one source
@@ -184,7 +184,7 @@ constexpr std::size_t blockBytes = 16;
     constexpr std::uint32_t half = 1U << (weightBits - downFraction - 1);
     constexpr int shift = weightBits + downFraction;
     const auto store = [out](int target, Lanes sum) {
-        sum >>= shift; // the fraction dropped, as Qt's smooth scaling drops it
+        sum >>= shift; // the fraction dropped, as the former path (Qt's smooth scaling) does
         out[target] = qRgb(int(sum[2]), int(sum[1]), int(sum[0]));
     };
     Lanes sum {}, next {};
