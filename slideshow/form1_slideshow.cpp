@@ -72,8 +72,10 @@ void Form1::prepareSlides(QSize bound)
     // At actual size a slide is decoded whole: too large to hold ahead.
     if (bound.isEmpty())
         return;
-    // As many slides ahead as there are workers to decode them at once: a prepared slide holds
-    // only its shrunk copy (about 10 MB full screen), so six stay well within the memory.
-    for (const QString& name : markedEntries(*File2, SlidePos, preparer_->workers()))
-        preparer_->prepare(joinPath(File2->path(), name), bound);
+    // As many slides ahead as the preparer's budget holds, and workers decode at once: a
+    // prepared slide holds only its shrunk copy (about 10 MB full screen).
+    QStringList paths;
+    for (const QString& name : markedEntries(*File2, SlidePos, preparer_->aheadWithin(bound)))
+        paths << joinPath(File2->path(), name);
+    preparer_->prepare(paths, bound);
 }

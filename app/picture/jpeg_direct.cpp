@@ -4,9 +4,11 @@
 #include "app/picture/pixel_buffer.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <jpeglib.h>
 #include <vector>
 
@@ -103,25 +105,105 @@ bool finish(Decoder& d)
     return d.info.err->num_warnings == 0;
 }
 
+// Shrinking averages areas in whole numbers: the part of a target pixel that a source pixel
+// covers is a weight in 1/32768ths, and a target pixel's weights add up to exactly that, so a
+// sum is divided by a shift. Sums down a column of bytes fit 32 bits (255 times the whole);
+// they are cut to 16 bits (eight of them fractional) before they are summed across.
+constexpr int weightBits = 15;
+constexpr std::uint32_t wholeWeight = 1U << weightBits;
+constexpr int downFraction = 8; // the fractional bits of a byte summed down, as summed across
+
 // How each source pixel of a line of `from` pixels falls into a line of `to` (at most `from`)
-// when the line is shrunk by averaging areas: the first target pixel it touches and the part
-// of it that lies there; the rest, if any, lies in the next.
+// when the line is shrunk by averaging areas: the first target pixel it touches and its
+// weight there; the rest, if any, lies in the next.
 struct Span
 {
     int target = 0;
-    float first = 1;
+    std::uint32_t first = 0;
+    std::uint32_t rest = 0;
 };
 
 std::vector<Span> spans(int from, int to)
 {
+    // Measured in units where a source pixel is `to` long and a target pixel `from`, every
+    // edge lies on a whole unit. A weight is the difference of two rounded places in its
+    // target, so the rounding never adds up along a target.
+    const qint64 targetLength = from, sourceLength = to;
+    const auto place = [targetLength](qint64 into) {
+        return std::uint32_t((into * wholeWeight + targetLength / 2) / targetLength);
+    };
     std::vector<Span> out(static_cast<std::size_t>(from));
-    const double step = double(from) / to; // source pixels a target pixel covers
     for (int i = 0; i < from; ++i) {
-        const int target = std::min(to - 1, int(i / step));
-        const double end = (target + 1) * step; // where that target pixel ends
-        out[std::size_t(i)] = { target, float(std::min(1.0, end - i)) };
+        const qint64 start = i * sourceLength, end = start + sourceLength;
+        const qint64 target = start / targetLength;
+        const qint64 targetStart = target * targetLength, targetEnd = targetStart + targetLength;
+        Span& s = out[std::size_t(i)];
+        s.target = int(target);
+        if (end <= targetEnd) {
+            s.first = place(end - targetStart) - place(start - targetStart);
+        } else {
+            s.first = wholeWeight - place(start - targetStart);
+            s.rest = place(end - targetEnd);
+        }
     }
     return out;
+}
+
+// Rows are summed down a block of sixteen bytes at a time (a loop of known length, which the
+// compiler makes wide at any optimisation): their buffers are padded to whole blocks.
+constexpr std::size_t blockBytes = 16;
+
+// The two loops below run on many thousands of bytes a row: each has a copy for processors
+// with AVX2 as well, picked when the program starts.
+
+// `sums[i] += weight * bytes[i]` for `count` bytes, a whole number of blocks.
+[[gnu::target_clones("avx2", "default")]] void addWeighted(
+    std::uint32_t* sums, const uchar* bytes, std::size_t count, std::uint32_t weight)
+{
+    for (std::size_t i = 0; i < count; i += blockBytes) {
+        std::array<uchar, blockBytes> block {};
+        std::memcpy(block.data(), bytes + i, blockBytes);
+        std::array<std::uint32_t, blockBytes> sum {};
+        std::memcpy(sum.data(), sums + i, sizeof sum);
+        for (std::size_t k = 0; k < blockBytes; ++k)
+            sum[k] += weight * block[k];
+        std::memcpy(sums + i, sum.data(), sizeof sum);
+    }
+}
+
+// The four bytes of a pixel, summed alike.
+using Lanes [[gnu::vector_size(16)]] = std::uint32_t;
+
+// One target row from the sums down its source columns (`width` pixels, four sums each): each
+// source pixel added to the target pixel it starts in and the rest of it to the next, which a
+// source pixel reaches only as the one before it ends (a target pixel is at least one source
+// pixel wide).
+[[gnu::target_clones("avx2", "default")]] void sumAcross(
+    const std::uint32_t* down, const Span* across, int width, QRgb* out)
+{
+    constexpr std::uint32_t half = 1U << (weightBits - downFraction - 1);
+    constexpr int shift = weightBits + downFraction;
+    const auto store = [out](int target, Lanes sum) {
+        sum >>= shift; // the fraction dropped, as the former path (Qt's smooth scaling) does
+        out[target] = qRgb(int(sum[2]), int(sum[1]), int(sum[0]));
+    };
+    Lanes sum {}, next {};
+    int target = 0;
+    for (int x = 0; x < width; ++x) {
+        const Span& s = across[x];
+        if (s.target != target) {
+            store(target, sum);
+            sum = next;
+            next = Lanes {};
+            target = s.target;
+        }
+        Lanes value;
+        std::memcpy(&value, down + std::size_t(x) * 4, sizeof value);
+        value = (value + half) >> (weightBits - downFraction);
+        sum += s.first * value;
+        next += s.rest * value;
+    }
+    store(target, sum);
 }
 
 // Decodes every row and averages it into `result`, a row at a time: the full-scale rows
@@ -133,37 +215,19 @@ bool readRowsShrunk(Decoder& d, QImage& result)
     const int outWidth = result.width(), outHeight = result.height();
     const std::vector<Span> across = spans(width, outWidth);
     const std::vector<Span> down = spans(height, outHeight);
-    const float inverseArea = float(double(outWidth) / width * double(outHeight) / height);
-    const std::size_t rowBytes = std::size_t(width) * 4; // B, G, R, X
-    std::vector<uchar> row(rowBytes);
-    // Rows are summed down first, all four bytes of each pixel alike (a loop the compiler
-    // makes wide): the target row being filled, and the next one.
-    std::vector<float> down0(rowBytes, 0.0F), down1(rowBytes, 0.0F);
-    // The target row summed across, with a spare target pixel past its end.
-    std::vector<float> line((std::size_t(outWidth) + 1) * 4);
+    // B, G, R, X, padded to a whole block (the padding stays zero and is never shown).
+    const std::size_t rowBytes
+        = (std::size_t(width) * 4 + blockBytes - 1) / blockBytes * blockBytes;
+    std::vector<uchar> row(rowBytes, 0);
+    // Rows are summed down first, all four bytes of each pixel alike: the target row being
+    // filled, and the next one.
+    std::vector<std::uint32_t> down0(rowBytes, 0), down1(rowBytes, 0);
     int filling = 0; // the target row down0 holds
     const auto emit = [&] {
-        std::fill(line.begin(), line.end(), 0.0F);
-        for (int x = 0; x < width; ++x) {
-            const Span& s = across[std::size_t(x)];
-            const float* p = &down0[std::size_t(x) * 4];
-            float* first = &line[std::size_t(s.target) * 4];
-            const float rest = 1.0F - s.first; // into the next, or the spare past the end
-            for (int c = 0; c < 3; ++c) {
-                first[c] += s.first * p[c];
-                first[4 + c] += rest * p[c];
-            }
-        }
-        auto* out = reinterpret_cast<QRgb*>(result.scanLine(filling));
-        for (int x = 0; x < outWidth; ++x) {
-            const float* t = &line[std::size_t(x) * 4];
-            const auto channel = [inverseArea](float sum) {
-                return std::clamp(int(std::lrint(sum * inverseArea)), 0, 255);
-            };
-            out[x] = qRgb(channel(t[2]), channel(t[1]), channel(t[0]));
-        }
+        sumAcross(
+            down0.data(), across.data(), width, reinterpret_cast<QRgb*>(result.scanLine(filling)));
         down0.swap(down1);
-        std::fill(down1.begin(), down1.end(), 0.0F);
+        std::fill(down1.begin(), down1.end(), 0);
         ++filling;
     };
     while (d.info.output_scanline < d.info.output_height) {
@@ -173,11 +237,9 @@ bool readRowsShrunk(Decoder& d, QImage& result)
         const Span& v = down[std::size_t(y)];
         while (filling < v.target)
             emit();
-        const float first = v.first, rest = 1.0F - v.first;
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            down0[i] += first * float(row[i]);
-            down1[i] += rest * float(row[i]);
-        }
+        addWeighted(down0.data(), row.data(), rowBytes, v.first);
+        if (v.rest != 0)
+            addWeighted(down1.data(), row.data(), rowBytes, v.rest);
     }
     while (filling < outHeight)
         emit();

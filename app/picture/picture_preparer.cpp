@@ -12,6 +12,9 @@ namespace forms {
 
 int PicturePreparer::defaultWorkers()
 {
+    // More would not speed the full-screen show, whose read-ahead the budget bounds
+    // (aheadWithin: six slides of 1920 x 1280 in 64 MB), and held keys would prepare as many
+    // neighbours at once, drawing fewer of the pictures they pass.
     return std::clamp(QThread::idealThreadCount() - 1, 2, 6);
 }
 
@@ -37,6 +40,36 @@ std::list<PicturePreparer::Entry>::iterator PicturePreparer::find(const QString&
 void PicturePreparer::prepare(const QString& path, QSize drawBound)
 {
     trim();
+    startDecode(path, drawBound);
+}
+
+void PicturePreparer::prepare(const QStringList& paths, QSize drawBound)
+{
+    for (const QString& path : paths)
+        startDecode(path, drawBound);
+    // Each went to the front as it was started; the first asked for goes first.
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+        if (const auto found = find(*path, drawBound); found != entries_.end())
+            entries_.splice(entries_.begin(), entries_, found);
+    }
+    trim();
+}
+
+int PicturePreparer::aheadWithin(QSize drawBound) const
+{
+    qint64 each = qint64(drawBound.width()) * drawBound.height() * 4;
+    for (const Entry& e : entries_) {
+        if (e.bound == drawBound && e.result.isFinished() && !e.result.isCanceled()
+            && e.result.result().picture)
+            each = std::max(each, e.result.result().picture->memoryBytes());
+    }
+    if (each <= 0)
+        return workers();
+    return int(std::clamp(budget_ / each, qint64(1), qint64(workers())));
+}
+
+void PicturePreparer::startDecode(const QString& path, QSize drawBound)
+{
     if (const auto found = find(path, drawBound); found != entries_.end()) {
         if (!found->result.isCanceled()) {
             entries_.splice(entries_.begin(), entries_, found);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <atomic>
 #include <exception>
@@ -40,6 +41,15 @@ public:
     // Starts decoding `path` for `drawBound` (see Picture::load) unless that is done or under
     // way. Calls made later are started later.
     void prepare(const QString& path, QSize drawBound);
+
+    // The same for each of `paths`, in their order: the first is wanted soonest, so of these
+    // the last is the first let go when the budget is exceeded.
+    void prepare(const QStringList& paths, QSize drawBound);
+
+    // How many pictures for `drawBound` the budget holds, at least one and at most as many as
+    // there are workers: each counted at the bound's size in 32-bit pixels, or at the largest
+    // held for the bound when that is larger (a covering copy of another shape).
+    int aheadWithin(QSize drawBound) const;
 
     // The picture prepared for `path` and `drawBound` if the file is unchanged; waits for a
     // decode under way. Empty when none was asked for, the decode failed (the caller's own
@@ -97,6 +107,7 @@ private:
     };
 
     static Result decode(const QString& path, QSize bound, const LoadTerms& terms);
+    void startDecode(const QString& path, QSize bound);
     std::list<Entry>::iterator find(const QString& path, QSize bound);
     void trim();
 

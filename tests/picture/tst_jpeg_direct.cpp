@@ -172,7 +172,8 @@ private Q_SLOTS:
 
     // A picture loaded to cover a bound (as the slides prepared ahead are) comes shrunk that
     // way, upright, and looks as the former path made it: Qt's reader at the DCT scale, then
-    // Qt's smooth scaling (to two levels where the quarter turn comes before the shrink).
+    // Qt's smooth scaling, to a level of each channel (the quarter turn coming before the
+    // shrink there, after it here).
     void loadedCoveringAsBefore_data()
     {
         QTest::addColumn<int>("orientation");
@@ -214,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(*direct, now);
         const int difference = largestDifference(now, old);
         qInfo("largest difference %d", difference);
-        QVERIFY2(difference <= 2, qPrintable(QString::number(difference)));
+        QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
     }
 
     void shrinkStepsAside()

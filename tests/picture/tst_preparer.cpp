@@ -340,6 +340,36 @@ private Q_SLOTS:
         QVERIFY(preparer.take(paths.last(), QSize())); // the newest stay
         QVERIFY(!preparer.take(paths.first(), QSize()));
     }
+
+    // Slides asked for together, nearest first: once over the budget, the farthest go, and
+    // the show asks for no more than the budget holds.
+    void readsAheadWithinItsBudget()
+    {
+        QTemporaryDir dir;
+        const QSize square(200, 200);
+        constexpr qint64 budget = 3LL * 200 * 200 * 4; // three pictures of 200 x 200
+        PicturePreparer preparer(budget, 8);
+        QCOMPARE(preparer.aheadWithin(square), 3);
+        QCOMPARE(preparer.aheadWithin(QSize(100, 100)), 8); // as many as there are workers
+        QCOMPARE(preparer.aheadWithin(QSize(400, 400)), 1); // never none
+        QStringList paths;
+        for (int i = 0; i < 5; ++i) {
+            paths << dir.filePath(QString("%1.bmp").arg(i));
+            writeBitmap(paths.last(), square, QColor::fromHsv(i * 60, 255, 255));
+        }
+        preparer.prepare(paths, square);
+        preparer.waitForDone();
+        preparer.prepare(paths, square); // trims once everything has ended
+        QVERIFY(preparer.bytesHeld() <= budget);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(bool(preparer.take(paths[i], square)), i < 3);
+        // A covering copy twice the bound's size counts at its own.
+        const QString wide = dir.filePath("wide.bmp");
+        writeBitmap(wide, QSize(400, 200), Qt::gray);
+        preparer.prepare(QStringList { wide }, square);
+        preparer.waitForDone();
+        QCOMPARE(preparer.aheadWithin(square), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(PreparerTest)
