@@ -13,6 +13,8 @@ int benchBrowse(const QStringList& args);
 int benchStart(const QStringList& args);
 int benchMakeEmf(const QStringList& args);
 int benchMakeWmf(const QStringList& args);
+int benchMakeWmfShapes(const QStringList& args);
+int benchMetafile(QStringList args);
 int benchSlideshow(const QStringList& args);
 int benchMakeClaims(const QStringList& args);
 int benchMakeBitmaps(const QStringList& args);
@@ -50,13 +52,19 @@ int main(int argc, char** argv)
         return benchMakeEmf(args);
     if (command == "make-wmf")
         return benchMakeWmf(args);
+    if (command == "make-wmf-shapes")
+        return benchMakeWmfShapes(args);
+    if (command == "metafile")
+        return benchMetafile(args);
     if (command == "make-claims")
         return benchMakeClaims(args);
     QTextStream(stderr)
         << "usage: lumora-bench refresh DIR | load [--full | --against-qt] FILE... | "
            "show FILE... | browse DIR [PRESSES] | start DIR [ROUNDS] | "
            "slideshow DIR [--window] [--interval MS] | make-folder DIR FILES SUBFOLDERS | "
-           "make-photo OUT.jpg [SEED] | make-bitmaps DIR | make-emf OUT.emf LINES | "
-           "make-wmf OUT.wmf SIDE | make-claims DIR rle8|progressive [COUNT]\n";
+           "make-photo OUT.jpg [SEED] | make-bitmaps DIR | make-emf OUT.emf LINES [WIDTH HEIGHT] | "
+           "make-wmf OUT.wmf SIDE | make-wmf-shapes OUT.wmf SHAPES | "
+           "metafile [--rounds N] FILE... | --corpus DIR | --actual FILE | make-claims DIR "
+           "rle8|progressive [COUNT]\n";
     return 2;
 }
