@@ -179,14 +179,16 @@ int timeActualSize(QTextStream& out, const QString& path)
         // As the pane in "Actual Size": loaded for no bound, then drawn at the natural size.
         const forms::Picture picture = forms::Picture::load(path);
         const double loaded = double(timer.nsecsElapsed()) / 1e6;
+        const quint64 before = forms::decodeCount();
         const QImage drawn = picture.full();
         const double shown = double(timer.nsecsElapsed()) / 1e6;
-        const bool whole
-            = picture.memoryBytes() == qint64(picture.size().width()) * picture.size().height() * 4;
+        // Drawn from a render at the natural size, or from the load's smaller one, scaled up.
+        const bool rendered = forms::decodeCount() > before
+            && childPeakMb() * (1 << 20) > double(drawn.width()) * drawn.height() * 4;
         out << path << "\tnatural " << picture.size().width() << 'x' << picture.size().height()
-            << "\tdrawn " << drawn.width() << 'x' << drawn.height() << "\tloaded " << ms(loaded)
-            << "\tshown " << ms(shown) << "\tdecoded pixels " << picture.memoryBytes() / 4 / 1e6
-            << " Mpx (" << (whole ? "at its natural size" : "smaller, scaled up") << ")"
+            << "\tloaded at " << picture.memoryBytes() / 4 / 1e6 << " Mpx in " << ms(loaded)
+            << "\tdrawn " << drawn.width() << 'x' << drawn.height() << ' '
+            << (rendered ? "rendered at that size" : "scaled up") << ", shown after " << ms(shown)
             << "\tpeak memory: program " << QString::number(peakMemoryMb(), 'f', 0)
             << " MB, helper " << QString::number(childPeakMb(), 'f', 0) << " MB\tload "
             << loadAverage() << '\n';
