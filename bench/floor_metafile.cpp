@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// `lumora-floor-metafile exact|inside WIDTH HEIGHT [MS] < FILE`: the floor of the metafile
+// `lumora-floor-metafile exact|inside WIDTH HEIGHT [MS [PARSE_MB]] < FILE`: the floor of the metafile
 // helper. It answers as the helper does (metafile_answer.h), but draws the benchmark's own
 // metafiles (those of `lumora-bench make-emf` and `make-wmf-shapes`) with the least code: one
 // loop over the records, each shape handed straight to QPainter, no device context beyond
@@ -202,7 +202,7 @@ void drawWmf(const Bytes& b, QPainter& painter, QSize pixels)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5)
+    if (argc < 4) // exact|inside WIDTH HEIGHT, then the helper's time and parse budget
         return 2;
     const std::string input = readInput();
     const forms::MetafileKind kind = forms::metafileKindOf(input);
