@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// `lumora-floor-metafile exact|inside WIDTH HEIGHT [MS [PARSE_MB]] < FILE`: the floor of the metafile
-// helper. It answers as the helper does (metafile_answer.h), but draws the benchmark's own
+// `lumora-floor-metafile exact|inside WIDTH HEIGHT [MS [PARSE_MB]] < FILE`: the floor of the
+// metafile helper. It answers as the helper does (metafile_answer.h), but draws the benchmark's own
 // metafiles (those of `lumora-bench make-emf` and `make-wmf-shapes`) with the least code: one
 // loop over the records, each shape handed straight to QPainter, no device context beyond
 // the pen, the brush and the window the drawing needs, no bounds, no checks of the file. It
