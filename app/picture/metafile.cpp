@@ -36,7 +36,7 @@ QStringList helperArguments(QSize size, MetafileFit fit, std::chrono::millisecon
 // still holds.
 qint64 pixelsInFlight(QSize size)
 {
-    return qint64(size.width()) * size.height() * 4 + (8LL << 20);
+    return qint64(size.width()) * size.height() * 4 + answerPieceBytes;
 }
 
 // Reads the helper's answer as it comes, never holding more than the first line and the

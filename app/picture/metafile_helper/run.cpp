@@ -113,7 +113,7 @@ bool writeAll(int fd, const QByteArray& data)
 // about once.
 bool writeReleasing(int fd, const QImage& image)
 {
-    constexpr std::size_t piece = 8U << 20;
+    constexpr auto piece = std::size_t(forms::answerPieceBytes);
     const auto page = std::size_t(sysconf(_SC_PAGESIZE));
     const auto* data = reinterpret_cast<const char*>(image.constBits());
     const auto size = std::size_t(image.sizeInBytes());
