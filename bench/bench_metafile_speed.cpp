@@ -186,7 +186,7 @@ int timeActualSize(QTextStream& out, const QString& path)
         const bool rendered = forms::decodeCount() > before
             && childPeakMb() * (1 << 20) > double(drawn.width()) * drawn.height() * 4;
         out << path << "\tnatural " << picture.size().width() << 'x' << picture.size().height()
-            << "\tloaded at " << picture.memoryBytes() / 4 / 1e6 << " Mpx in " << ms(loaded)
+            << "\tloaded at " << double(picture.memoryBytes()) / 4e6 << " Mpx in " << ms(loaded)
             << "\tdrawn " << drawn.width() << 'x' << drawn.height() << ' '
             << (rendered ? "rendered at that size" : "scaled up") << ", shown after " << ms(shown)
             << "\tpeak memory: program " << QString::number(peakMemoryMb(), 'f', 0)

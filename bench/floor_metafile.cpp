@@ -89,10 +89,10 @@ void drawEmf(const Bytes& b, QPainter& painter, QSize pixels)
         if (type == 14 || size < 8)
             break;
         if (type == 87) { // POLYLINE16
-            const std::uint32_t count = b.u32(at + 24);
+            const std::size_t count = b.u32(at + 24);
             line.resize(qsizetype(count));
-            for (std::uint32_t i = 0; i < count; ++i)
-                line[i] = QPointF((b.s16(at + 28 + 4 * i) - left) * sx + 0.5,
+            for (std::size_t i = 0; i < count; ++i)
+                line[qsizetype(i)] = QPointF((b.s16(at + 28 + 4 * i) - left) * sx + 0.5,
                     (b.s16(at + 30 + 4 * i) - top) * sy + 0.5);
             painter.drawPolyline(line);
         }

@@ -121,11 +121,12 @@ bool writeReleasing(int fd, const QImage& image)
         const std::size_t length = std::min(piece, size - done);
         if (!writeAll(fd, data + done, length))
             return false;
-        // The whole pages of what was written; the picture is not read again.
-        const auto from = (reinterpret_cast<std::uintptr_t>(data + done) + page - 1) / page * page;
-        const auto to = reinterpret_cast<std::uintptr_t>(data + done + length) / page * page;
+        // The whole pages of what was written, as offsets; the picture is not read again.
+        const auto start = reinterpret_cast<std::uintptr_t>(data);
+        const std::size_t from = (start + done + page - 1) / page * page - start;
+        const std::size_t to = (start + done + length) / page * page - start;
         if (to > from)
-            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+            madvise(const_cast<char*>(data) + from, to - from, MADV_DONTNEED);
     }
     return true;
 }
