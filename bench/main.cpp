@@ -13,6 +13,8 @@ int benchBrowse(const QStringList& args);
 int benchStart(const QStringList& args);
 int benchMakeEmf(const QStringList& args);
 int benchMakeWmf(const QStringList& args);
+int benchMakeWmfShapes(const QStringList& args);
+int benchMetafile(QStringList args);
 int benchSlideshow(const QStringList& args);
 int benchMakeClaims(const QStringList& args);
 int benchMakeBitmaps(const QStringList& args);
@@ -65,6 +67,10 @@ int main(int argc, char** argv)
         return benchMakeEmf(args);
     if (command == "make-wmf")
         return benchMakeWmf(args);
+    if (command == "make-wmf-shapes")
+        return benchMakeWmfShapes(args);
+    if (command == "metafile")
+        return benchMetafile(args);
     if (command == "make-claims")
         return benchMakeClaims(args);
     QTextStream(stderr)
@@ -72,8 +78,9 @@ int main(int argc, char** argv)
            "show FILE... | browse DIR [PRESSES] | start DIR [ROUNDS] | "
            "slideshow DIR [--window] [--interval MS] | gif FILE [ROUNDS] | bmp FILE [ROUNDS] | "
            "make-gif OUT.gif | make-bmp OUT.bmp | floors [FOLDER] | make-folder DIR FILES "
-           "SUBFOLDERS | "
-           "make-photo OUT.jpg [SEED] | make-bitmaps DIR | make-emf OUT.emf LINES | "
-           "make-wmf OUT.wmf SIDE | make-claims DIR rle8|progressive [COUNT]\n";
+           "SUBFOLDERS | make-photo OUT.jpg [SEED] | make-bitmaps DIR | "
+           "make-emf OUT.emf LINES [WIDTH HEIGHT] | make-wmf OUT.wmf SIDE | "
+           "make-wmf-shapes OUT.wmf SHAPES | metafile [--rounds N] FILE... | --corpus DIR | "
+           "--actual FILE | make-claims DIR rle8|progressive [COUNT]\n";
     return 2;
 }

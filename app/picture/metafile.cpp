@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <unistd.h>
 
 namespace forms {
@@ -19,15 +20,23 @@ namespace {
 
 const QString helperName = QStringLiteral("lumora-metafile");
 
-// The helper's arguments: "exact" or "inside", the size asked for (0 0: the natural size)
-// and the time it has, in milliseconds.
+// The helper's arguments: "exact" or "inside", the size asked for (0 0: the natural size),
+// the time it has, in milliseconds, and its parse budget, in megabytes.
 QStringList helperArguments(QSize size, MetafileFit fit, std::chrono::milliseconds timeout)
 {
+    const qint64 parse = metafileParseBytes(size) >> 20;
     if (size.isEmpty())
         size = QSize(0, 0);
     return { fit == MetafileFit::Exact ? QStringLiteral("exact") : QStringLiteral("inside"),
         QString::number(size.width()), QString::number(size.height()),
-        QString::number(timeout.count()) };
+        QString::number(timeout.count()), QString::number(parse) };
+}
+
+// What the pixels of `size` take while they cross: the viewer's copy and the piece the helper
+// still holds.
+qint64 pixelsInFlight(QSize size)
+{
+    return qint64(size.width()) * size.height() * 4 + answerPieceBytes;
 }
 
 // Reads the helper's answer as it comes, never holding more than the first line and the
@@ -133,11 +142,16 @@ QString metafileHelper()
     throw Error(QStringLiteral("The metafile converter %1 is missing").arg(helperName));
 }
 
+qint64 metafileParseBytes(QSize size)
+{
+    const qint64 left = MemoryBudget::defaultCapacity - pixelsInFlight(size);
+    return std::clamp(
+        left, qint64(metafile_helper::leastParseBudget), qint64(metafile_helper::parseBudget));
+}
+
 qint64 metafileRenderCost(QSize size)
 {
-    const qint64 pixels = qint64(size.width()) * size.height();
-    // The helper's address space: parsing, then its own copy of the pixels; ours beside it.
-    return qint64(metafile_helper::parseBudget) + pixels * 4 * 2;
+    return metafileParseBytes(size) + pixelsInFlight(size);
 }
 
 RenderedMetafile renderMetafile(

@@ -27,8 +27,13 @@ struct RenderedMetafile
 
 inline constexpr std::chrono::milliseconds metafileTimeout { 10'000 };
 
-// The memory that rendering at most `size` may take: the helper's memory cap and the pixels it
-// hands back.
+// The address space the helper gets for everything but its pixels when it renders `size`: its
+// usual budget, or, for pixels so many that the two would pass the memory one decode may hold
+// (MemoryBudget::defaultCapacity), what is left beside them, down to the least it is given.
+qint64 metafileParseBytes(QSize size);
+
+// The memory that rendering at most `size` may take: the helper's parse budget for that size
+// and the pixels, held about once (the helper gives back what it has handed over).
 qint64 metafileRenderCost(QSize size);
 
 // Runs the helper once on `path`: it reads the natural size (pixels at 96 dpi) and renders the

@@ -36,6 +36,10 @@ QByteArray refusalLine(const QString& reason);
 // The longest first line an answer may have, its '\n' included.
 inline constexpr qsizetype maxAnswerLine = 1024;
 
+// The helper sends its pixels in pieces of this many bytes and gives back the memory of each
+// once it is sent.
+inline constexpr qsizetype answerPieceBytes = 8 << 20;
+
 // What a first line (without its '\n') says: the sizes, the helper's reason for refusing,
 // or nothing usable (std::monostate).
 std::variant<std::monostate, MetafileAnswer, QString> readAnswerLine(const QByteArray& line);

@@ -69,8 +69,9 @@ QImage scaledTo(const QImage& image, QSize target)
     return drawable(image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-// The most pixels a metafile is rendered with at load, each side: the helper's cap and the two
-// copies of the pixels then stay within the budget's capacity. Larger ones are shown shrunk.
+// The most pixels a metafile is rendered with at load, each side, for a drawing of no bound
+// ("Actual Size"), before its natural size is known; drawn at that size, a larger one is
+// rendered again at it where the budget admits it (metafileRenderCost), else scaled up.
 constexpr int largestMetafileSide = 8192;
 
 // What holding `size` in 32-bit pixels takes.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/forms/error.h"
+#include "app/picture/memory_budget.h"
 #include "app/picture/metafile.h"
+#include "app/picture/metafile_helper/limits.h"
 #include "tests/support/test_files.h"
 
 #include <QElapsedTimer>
@@ -200,6 +202,8 @@ private Q_SLOTS:
     void refusesWhatIsNoFile_data();
     void refusesWhatIsNoFile();
     void refusesSizesOverTheBound();
+    void countsRendersWithinTheDecodeBound_data();
+    void countsRendersWithinTheDecodeBound();
     void containsMisbehavingHelper_data();
     void containsMisbehavingHelper();
     void closesInheritedDescriptors();
@@ -273,6 +277,9 @@ void TestMetafile::rendersAtTheSizeAskedFor_data()
         << emf << QSize(300, 120) << Fit::Exact << QSize(109, 109) << QSize(300, 120) << true;
     QTest::newRow("WMF: exact, enlarged")
         << wmf << QSize(218, 218) << Fit::Exact << QSize(109, 109) << QSize(218, 218) << true;
+    // 36 MB of pixels: the helper sends them in pieces, giving each back once it is sent.
+    QTest::newRow("EMF: exact, sent in pieces")
+        << emf << QSize(3000, 3000) << Fit::Exact << QSize(109, 109) << QSize(3000, 3000) << true;
     // 400x100 shrunk by 101/400: 101 x 25.25, rounded up.
     QTest::newRow("WMF: inside, rounded up")
         << text << QSize(101, 1000) << Fit::Inside << QSize(400, 100) << QSize(101, 26) << false;
@@ -386,6 +393,32 @@ void TestMetafile::refusesSizesOverTheBound()
     QVERIFY_THROWS_EXCEPTION(forms::Error,
         forms::renderMetafile(
             fixtures + "/frame.emf", QSize(20000, 20000), forms::MetafileFit::Exact));
+}
+
+// A render is counted with the helper's parse budget and the pixels about once; a picture at
+// its natural size too large for the full parse budget beside it gets less, down to the least.
+void TestMetafile::countsRendersWithinTheDecodeBound_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("fullParseBudget");
+    QTest::addColumn<bool>("admitted");
+    QTest::newRow("full screen") << QSize(1920, 1080) << true << true;
+    QTest::newRow("8192 x 8192") << QSize(8192, 8192) << true << true;
+    QTest::newRow("188 megapixels at actual size") << QSize(16000, 11750) << false << true;
+    QTest::newRow("256 megapixels") << QSize(16384, 16384) << false << false;
+}
+
+void TestMetafile::countsRendersWithinTheDecodeBound()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, fullParseBudget);
+    QFETCH(bool, admitted);
+    const qint64 parse = forms::metafileParseBytes(size);
+    QCOMPARE(parse == qint64(metafile_helper::parseBudget), fullParseBudget);
+    QVERIFY(parse >= qint64(metafile_helper::leastParseBudget));
+    const qint64 pixels = qint64(size.width()) * size.height() * 4;
+    QVERIFY(forms::metafileRenderCost(size) >= parse + pixels);
+    QCOMPARE(forms::metafileRenderCost(size) <= forms::MemoryBudget::defaultCapacity, admitted);
 }
 
 void TestMetafile::containsMisbehavingHelper_data()

@@ -667,6 +667,47 @@ private Q_SLOTS:
         QCOMPARE(QColor(image.pixel(30, 150)), QColor(Qt::red));
     }
 
+    // A horizontal line at y = 50 of the frame: which rows of the picture at `size` it covers,
+    // read down the middle column from `from`: `dark` rows, then white.
+    void drawsPenWidths_data()
+    {
+        QTest::addColumn<QByteArray>("pen");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QList<int>>("dark");
+        const QByteArray wide = emr(38, { 1, 0, 2, 0, 0 }) + emr(37, { 1 }); // 2 units wide
+        QTest::newRow("no width, enlarged: one pixel")
+            << QByteArray() << QSize(400, 400) << 198 << QList<int> { 0, 0, 1, 0, 0 };
+        QTest::newRow("no width, natural: one pixel")
+            << QByteArray() << QSize(100, 100) << 48 << QList<int> { 0, 0, 1, 0, 0 };
+        QTest::newRow("two units, enlarged: eight pixels, edges half covered")
+            << wide << QSize(400, 400) << 197 << QList<int> { 1, 1, 1, 1, 1, 1, 1 };
+    }
+
+    void drawsPenWidths()
+    {
+        QFETCH(QByteArray, pen);
+        QFETCH(QSize, size);
+        QFETCH(int, from);
+        QFETCH(QList<int>, dark);
+        const QImage image
+            = play(emf(pen + emr(27, { 10, 50 }) + emr(54, { 90, 50 })), size); // MoveTo, LineTo
+        for (qsizetype i = 0; i < dark.size(); ++i) {
+            const int y = from + int(i);
+            const int grey = qGray(image.pixel(size.width() / 2, y));
+            QVERIFY2(dark[i] ? grey < 64 : grey > 192,
+                qPrintable(QStringLiteral("row %1: grey %2").arg(y).arg(grey)));
+        }
+    }
+
+    // A shrunk picture draws a line of no width as one pixel, fainter.
+    void drawsThinPensFainter()
+    {
+        const QImage image = play(emf(emr(27, { 10, 50 }) + emr(54, { 90, 50 })), QSize(50, 50));
+        const int grey = qGray(image.pixel(25, 25));
+        QVERIFY2(grey > 64 && grey < 192, qPrintable(QString::number(grey)));
+    }
+
     // A horizontal hatch: a line in the brush colour every 8 pixels, background between.
     void drawsHatches_data()
     {

@@ -339,9 +339,11 @@ QPen GdiCanvas::qtPen() const
     const std::uint32_t style = dc_.pen.style & penStyleMask;
     if (style == penNull)
         return Qt::NoPen;
-    // A pen of no width is a device pixel wide.
-    const double width = dc_.pen.width > 0 ? dc_.pen.width * outputScale()
-                                           : std::sqrt(std::abs(deviceToOutput_.determinant()));
+    // A pen of no width is one pixel of the device it is played on, however the picture is
+    // enlarged; shrunk, a pixel of the device it was made for, drawn fainter below.
+    const double width = dc_.pen.width > 0
+        ? dc_.pen.width * outputScale()
+        : std::min(1.0, std::sqrt(std::abs(deviceToOutput_.determinant())));
     QColor color = dc_.pen.color;
     // Thin pens draw as one pixel lines, and fast; thinner than a pixel, as fainter ones.
     if (width < 1 && dc_.rop2 == 13)

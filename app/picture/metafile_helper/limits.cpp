@@ -69,12 +69,13 @@ void closeInheritedDescriptors()
         close(fd);
 }
 
-rlim_t limitResources(std::uint64_t mostPixelBytes)
+rlim_t limitResources(std::uint64_t mostPixelBytes, rlim_t parseBytes)
 {
     // Once the address space is over RLIMIT_AS, every mmap fails, even one that grows
     // nothing. Under AddressSanitizer the shadow memory alone is far over the limit before
     // main runs, so there the limit is the same allowance on top of what is mapped at start.
-    const rlim_t allowed = (addressSanitized ? mappedNow() : 0) + parseBudget;
+    const rlim_t allowed = (addressSanitized ? mappedNow() : 0)
+        + std::clamp(parseBytes, leastParseBudget, parseBudget);
     // Qt's painting hands large fills to a pool of threads and waits for them. Each thread
     // with a malloc arena of its own reserves 64 MB of address space; short of it, a thread
     // cannot start and the painter waits for good. One arena for all threads.

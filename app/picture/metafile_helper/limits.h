@@ -10,13 +10,15 @@ namespace metafile_helper {
 // parser gone wrong must find nothing of the viewer's open.
 void closeInheritedDescriptors();
 
-// The address space the helper may use for everything but its pixels.
+// The address space the helper may use for everything but its pixels, and the least it is
+// given when the viewer asks for less (the player on plain files maps under 100 MB).
 inline constexpr rlim_t parseBudget = 512ULL << 20;
+inline constexpr rlim_t leastParseBudget = 192ULL << 20;
 
 // Bounds the helper before it parses anything: file sizes, open files, no core dumps, and
-// address space and processor time for parsing, which allowPixels() can grow for at most
-// `mostPixelBytes` of pixels later. Returns the address space allowed now.
-rlim_t limitResources(std::uint64_t mostPixelBytes);
+// address space (`parseBytes` of it) and processor time for parsing, which allowPixels() can
+// grow for at most `mostPixelBytes` of pixels later. Returns the address space allowed now.
+rlim_t limitResources(std::uint64_t mostPixelBytes, rlim_t parseBytes = parseBudget);
 
 // Grows the address space by `bytes` of pixels on top of `allowed` (what limitResources
 // returned), and the processor time by a second for each 32 megapixels, within the bounds

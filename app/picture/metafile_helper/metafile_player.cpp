@@ -3,6 +3,8 @@
 
 #include "app/picture/metafile_header.h"
 
+#include <QThreadPool>
+#include <exception>
 #include <stdexcept>
 
 namespace metafile_helper {
@@ -33,14 +35,28 @@ QImage playMetafile(std::string_view bytes, QSize pixels)
     if (image.isNull())
         throw std::runtime_error("no memory for the pixels");
     image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    DibBudget budget(dibPixels);
-    if (kind == forms::MetafileKind::Emf)
-        playEmf(bytes, painter, pixels, Nesting { budget });
-    else
-        playWmf(bytes, painter, pixels, Nesting { budget });
-    painter.end();
+    // Qt's raster engine hands every blend of more than a few dozen spans to its global thread
+    // pool and waits for it, unless it paints on a thread of that pool. A metafile's thousands
+    // of small shapes (a line with a translucent pen is one such blend) then spend many times
+    // their drawing in thread hand-offs: the records are played on one thread of the pool.
+    std::exception_ptr failure;
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    pool.start([&] {
+        try {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            DibBudget budget(dibPixels);
+            if (kind == forms::MetafileKind::Emf)
+                playEmf(bytes, painter, pixels, Nesting { budget });
+            else
+                playWmf(bytes, painter, pixels, Nesting { budget });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    pool.waitForDone();
+    if (failure)
+        std::rethrow_exception(failure);
     return image;
 }
 

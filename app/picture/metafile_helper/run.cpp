@@ -14,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,8 +36,9 @@ Request parseRequest(int argc, char** argv)
     Request request;
     if (argc == 1)
         return request;
-    if (argc != 4 && argc != 5)
-        throw std::runtime_error("usage: lumora-metafile [exact|inside WIDTH HEIGHT [MS]]");
+    if (argc < 4 || argc > 6)
+        throw std::runtime_error(
+            "usage: lumora-metafile [exact|inside WIDTH HEIGHT [MS [PARSE_MB]]]");
     const std::string fit = argv[1];
     if (fit != "exact" && fit != "inside")
         throw std::runtime_error("the fit is exact or inside");
@@ -50,8 +52,10 @@ Request parseRequest(int argc, char** argv)
         return value;
     };
     request.size = QSize(int(number(argv[2], 1'000'000)), int(number(argv[3], 1'000'000)));
-    if (argc == 5)
+    if (argc >= 5)
         request.time = std::chrono::milliseconds(number(argv[4], 24LL * 3600 * 1000));
+    if (argc == 6)
+        request.parseBytes = std::uint64_t(number(argv[5], parseBudget >> 20)) << 20;
     if (qint64(request.size.width()) * request.size.height() > forms::maxPicturePixels)
         throw std::runtime_error("the size asked for is over the picture size bound");
     return request;
@@ -102,6 +106,29 @@ bool writeAll(int fd, const char* data, std::size_t size)
 bool writeAll(int fd, const QByteArray& data)
 {
     return writeAll(fd, data.constData(), std::size_t(data.size()));
+}
+
+// Writes the pixels a piece at a time, giving each piece's memory back once it is written:
+// while the viewer fills its copy, this one empties, so the two together hold the picture
+// about once.
+bool writeReleasing(int fd, const QImage& image)
+{
+    constexpr auto piece = std::size_t(forms::answerPieceBytes);
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto* data = reinterpret_cast<const char*>(image.constBits());
+    const auto size = std::size_t(image.sizeInBytes());
+    for (std::size_t done = 0; done < size; done += piece) {
+        const std::size_t length = std::min(piece, size - done);
+        if (!writeAll(fd, data + done, length))
+            return false;
+        // The whole pages of what was written, as offsets; the picture is not read again.
+        const auto start = reinterpret_cast<std::uintptr_t>(data);
+        const std::size_t from = (start + done + page - 1) / page * page - start;
+        const std::size_t to = (start + done + length) / page * page - start;
+        if (to > from)
+            madvise(const_cast<char*>(data) + from, to - from, MADV_DONTNEED);
+    }
+    return true;
 }
 
 // The picture as SVG. An EMF that libemf2svg collapses goes to Inkscape when it is there;
@@ -172,7 +199,7 @@ int run(int argc, char** argv, TestHook hook)
 
     try {
         const Request request = parseRequest(argc, argv);
-        const rlim_t allowed = limitResources(mostPixelBytes(request));
+        const rlim_t allowed = limitResources(mostPixelBytes(request), request.parseBytes);
         const std::string input = readAll(STDIN_FILENO);
         if (hook)
             hook(out, request);
@@ -197,9 +224,7 @@ int run(int argc, char** argv, TestHook hook)
         // Large pixels go through the pipe faster in larger pieces; where the pipe cannot
         // grow (or is no pipe) they go as they can.
         fcntl(out, F_SETPIPE_SZ, 1 << 20);
-        return writeAll(out, forms::answerLine({ natural, pixels }))
-                && writeAll(out, reinterpret_cast<const char*>(image.constBits()),
-                    std::size_t(image.sizeInBytes()))
+        return writeAll(out, forms::answerLine({ natural, pixels })) && writeReleasing(out, image)
             ? 0
             : 2;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/picture/metafile_answer.h"
+#include "app/picture/metafile_helper/limits.h"
 
 #include <QSize>
 #include <chrono>
@@ -9,12 +10,13 @@
 namespace metafile_helper {
 
 // What the viewer asks for, from the helper's arguments "exact|inside WIDTH HEIGHT
-// [MILLISECONDS]" (0 0: the natural size). No arguments: the natural size.
+// [MILLISECONDS [PARSE_MB]]" (0 0: the natural size). No arguments: the natural size.
 struct Request
 {
     forms::MetafileFit fit = forms::MetafileFit::Inside;
     QSize size; // empty: the natural size
     std::chrono::milliseconds time { 10'000 }; // what the viewer waits, from the start
+    std::uint64_t parseBytes = parseBudget; // the address space for all but the pixels
 };
 
 // Misbehaviour that a test build puts in, run once the helper is bounded and has read its
