@@ -334,6 +334,82 @@ private Q_SLOTS:
         QCOMPARE(lines, 2);
     }
 
+    // Pens thinner than a pixel: never thinner than a pixel of the device the file was made
+    // for, and fainter by as much as the picture is shrunk, as the picture drawn at its own
+    // size and shrunk would show them; dashes finer than the pixels blend into a fainter line.
+    // Each column of the line's band has its darkest grey within [low, high].
+    void drawsThinPens_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        const auto line = [](qint64 style, qint64 width, const QByteArray& mapping = {}) {
+            const qint64 end = mapping.isEmpty() ? 100 : 1000;
+            return emf(mapping + emr(38, { 1, style, width, 0, 0 }) + emr(37, { 1 })
+                + emr(27, { 0, end / 2 }) + emr(54, { end, end / 2 }));
+        };
+        const QByteArray tiny = emr(17, { 8 }) + emr(9, { 1000, 1000 }) + emr(11, { 100, 100 });
+        QTest::newRow("a pen of a tenth of a pixel at full size: a pixel, black")
+            << line(0, 1, tiny) << QSize(100, 100) << 0 << 40;
+        QTest::newRow("a one-pixel pen shrunk ten times: faint")
+            << line(0, 1) << QSize(10, 10) << 200 << 250;
+        QTest::newRow("a pen of no width shrunk ten times: faint")
+            << line(0, 0) << QSize(10, 10) << 200 << 250;
+        QTest::newRow("dots shrunk ten times: one fainter line, no gaps")
+            << line(2, 0) << QSize(10, 10) << 215 << 254;
+        QTest::newRow("a wide pen shrunk keeps its width")
+            << line(0, 30) << QSize(10, 10) << 0 << 40;
+    }
+
+    void drawsThinPens()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, size);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        const QImage image = play(file, size);
+        const int middle = size.height() / 2;
+        for (int x = 1; x < size.width() - 1; ++x) {
+            int gray = 255;
+            for (int y = middle - 2; y <= middle + 2; ++y)
+                gray = std::min(gray, qGray(image.pixel(x, y)));
+            QVERIFY2(gray >= low && gray <= high,
+                qPrintable(QStringLiteral("column %1: grey %2").arg(x).arg(gray)));
+        }
+    }
+
+    // A one-pixel dotted pen at full size: dots and gaps of three pixels each, as GDI's.
+    void drawsDotsInDevicePixels()
+    {
+        const QImage image = play(emf(emr(38, { 1, 2, 0, 0, 0 }) + emr(37, { 1 })
+            + emr(27, { 0, 50 }) + emr(54, { 100, 50 })));
+        QString runs;
+        for (int x = 0; x < 30; ++x)
+            runs += qGray(image.pixel(x, 50)) < 128 ? QLatin1Char('#') : QLatin1Char('.');
+        QVERIFY2(runs.contains(QLatin1String(".###...###...###.")), qPrintable(runs));
+    }
+
+    // A raster operation combines whole pixels: a thin diagonal line under R2_XORPEN on white
+    // inverts one pixel a column, fully, never an antialiased edge combined twice over.
+    void xorsWholePixels()
+    {
+        const QImage image = play(emf(emr(20, { 7 }) + emr(38, { 1, 0, 0, 0, 0xFFFFFF })
+            + emr(37, { 1 }) + emr(27, { 0, 20 }) + emr(54, { 100, 53 })));
+        for (int x = 5; x < 95; ++x) {
+            int inverted = 0;
+            for (int y = 0; y < 100; ++y) {
+                const QRgb pixel = image.pixel(x, y);
+                if (pixel == qRgb(0, 0, 0))
+                    ++inverted;
+                else
+                    QCOMPARE(QColor(pixel), QColor(Qt::white));
+            }
+            QVERIFY2(
+                inverted == 1, qPrintable(QStringLiteral("column %1: %2").arg(x).arg(inverted)));
+        }
+    }
+
     // ExtTextOut's advances place each character: two bars 60 pixels apart, nothing between.
     void placesTextByAdvances()
     {

@@ -7,6 +7,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace metafile_helper {
 
@@ -279,26 +280,53 @@ QPen GdiCanvas::qtPen() const
     const std::uint32_t style = dc_.pen.style & penStyleMask;
     if (style == penNull)
         return Qt::NoPen;
-    // A pen of no width is a device pixel wide.
-    const double width = dc_.pen.width > 0 ? dc_.pen.width * outputScale()
-                                           : std::sqrt(std::abs(deviceToOutput_.determinant()));
+    // GDI draws no pen thinner than a pixel of the device the file was made for.
+    const double devicePixel = std::sqrt(std::abs(deviceToOutput_.determinant()));
+    const double width = std::max(dc_.pen.width * outputScale(), devicePixel);
+    // A thin pen's dashes, in pixels of the device the file was made on, as GDI spaces a
+    // one-pixel pen's; a wide pen's are in its own width, as the painter's are.
+    const std::vector<double> pattern = style == 1 ? std::vector<double> { 18, 6 }
+        : style == 2                               ? std::vector<double> { 3, 3 }
+        : style == 3                               ? std::vector<double> { 9, 6, 3, 6 }
+        : style == 4                               ? std::vector<double> { 9, 3, 3, 3, 3, 3 }
+                                                   : std::vector<double> {};
     QColor color = dc_.pen.color;
-    // Thin pens draw as one pixel lines, and fast; thinner than a pixel, as fainter ones.
-    if (width < 1 && dc_.rop2 == 13)
-        color.setAlphaF(float(std::max(0.35, width)));
+    // Thin pens draw as one pixel lines, and fast; thinner than a pixel, as fainter ones, as
+    // the picture drawn at its own size and shrunk would show them (yet never quite gone).
+    // Dashes finer than the pixels blend into a line fainter by their gaps.
+    double strength = width < 1 ? std::max(0.1, width) : 1;
+    bool dashed = !pattern.empty();
+    if (width <= 1.5 && dashed) {
+        const double period = std::accumulate(pattern.begin(), pattern.end(), 0.0) * devicePixel;
+        if (period < 4) {
+            double on = 0;
+            for (std::size_t i = 0; i < pattern.size(); i += 2)
+                on += pattern[i];
+            strength *= on * devicePixel / period;
+            dashed = false;
+        }
+    }
+    if (strength < 1 && dc_.rop2 == 13)
+        color.setAlphaF(float(strength));
     QPen pen(color);
     if (width <= 1.5) {
         pen.setWidthF(1);
         pen.setCosmetic(true);
-    } else {
-        pen.setWidthF(width);
-        const std::uint32_t cap = dc_.pen.style & endCapMask;
-        pen.setCapStyle(cap == 0x100 ? Qt::SquareCap : cap == 0x200 ? Qt::FlatCap : Qt::RoundCap);
-        const std::uint32_t join = dc_.pen.style & joinMask;
-        pen.setJoinStyle(join == 0x1000 ? Qt::BevelJoin
-                : join == 0x2000        ? Qt::MiterJoin
-                                        : Qt::RoundJoin);
+        if (dashed) {
+            QList<qreal> dashes;
+            for (const double length : pattern)
+                dashes.append(std::max(1.0, length * devicePixel));
+            pen.setDashPattern(dashes);
+        }
+        return pen;
     }
+    pen.setWidthF(width);
+    const std::uint32_t cap = dc_.pen.style & endCapMask;
+    pen.setCapStyle(cap == 0x100 ? Qt::SquareCap : cap == 0x200 ? Qt::FlatCap : Qt::RoundCap);
+    const std::uint32_t join = dc_.pen.style & joinMask;
+    pen.setJoinStyle(join == 0x1000 ? Qt::BevelJoin
+            : join == 0x2000        ? Qt::MiterJoin
+                                    : Qt::RoundJoin);
     switch (style) {
     case 1:
         pen.setStyle(Qt::DashLine);
@@ -366,6 +394,12 @@ void GdiCanvas::setRop(int rop2)
     // State changes cost the painter a flush; most records keep it as it is.
     if (painter_.compositionMode() != mode)
         painter_.setCompositionMode(mode);
+    // A raster operation works on whole pixels, as GDI's do: the painter's raster operations
+    // ignore partial coverage, so an antialiased edge would be combined in full, twice over
+    // where two spans of one line meet.
+    const bool smooth = mode == QPainter::CompositionMode_SourceOver;
+    if (painter_.testRenderHint(QPainter::Antialiasing) != smooth)
+        painter_.setRenderHint(QPainter::Antialiasing, smooth);
 }
 
 QPainterPath GdiCanvas::fillable(QPainterPath path) const
@@ -576,7 +610,7 @@ void GdiCanvas::patBlt(QRectF box, std::uint32_t rop)
     case 0x00550009: { // DSTINVERT
         QPainterPath path;
         path.addPolygon(toOutput(QPolygonF(box.normalized())));
-        painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+        setRop(6); // R2_NOT
         painter_.fillPath(path, Qt::black);
         return;
     }
