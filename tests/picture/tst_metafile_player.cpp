@@ -5,6 +5,8 @@
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
 
@@ -388,6 +390,70 @@ private Q_SLOTS:
         for (int x = 0; x < 30; ++x)
             runs += qGray(image.pixel(x, 50)) < 128 ? QLatin1Char('#') : QLatin1Char('.');
         QVERIFY2(runs.contains(QLatin1String(".###...###...###.")), qPrintable(runs));
+    }
+
+    // Pen styles along a line across the middle, as a row of inked (#) and blank (.) pixels.
+    void drawsPenStyles_data()
+    {
+        QTest::addColumn<QByteArray>("pen");
+        QTest::addColumn<QString>("row");
+        const auto extPen = [](qint64 style, qint64 width, const Words& dashes) {
+            Words fields { 1, 0, 0, 0, 0, style, width, 0, 0, 0, qint64(dashes.size()) };
+            fields.insert(fields.end(), dashes.begin(), dashes.end());
+            return emr(95, fields);
+        };
+        QTest::newRow("a wide dashed pen of CreatePen draws solid")
+            << emr(38, { 1, 1, 10, 0, 0 }) << QStringLiteral("^#+$");
+        QTest::newRow("a wide dashed geometric pen keeps its dashes")
+            << extPen(0x10201, 10, {}) << QStringLiteral("^#{38,42}\\.{18}");
+        QTest::newRow("a user style, in logical units")
+            << extPen(0x10207, 4, { 20, 10 }) << QStringLiteral("#{19,21}\\.{9,11}#{19,21}");
+        QTest::newRow("a user style of one length goes round twice")
+            << extPen(0x10207, 4, { 20 }) << QStringLiteral("#{19,21}\\.{19,21}#");
+    }
+
+    void drawsPenStyles()
+    {
+        QFETCH(QByteArray, pen);
+        QFETCH(QString, row);
+        const QImage image
+            = play(emf(pen + emr(37, { 1 }) + emr(27, { 0, 50 }) + emr(54, { 100, 50 })));
+        QString drawn;
+        for (int x = 0; x < 60; ++x)
+            drawn += qGray(image.pixel(x, 50)) < 128 ? QLatin1Char('#') : QLatin1Char('.');
+        QVERIFY2(QRegularExpression(row).match(drawn).hasMatch(), qPrintable(drawn));
+    }
+
+    // Hebrew text placed by its advances still reads right to left, as the same text drawn
+    // without them does: the two inks have one middle.
+    void laysOutRightToLeftText()
+    {
+        const QString hebrew = QStringLiteral("\u05E9\u05D5\u05DC"); // shin, vav, lamed
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(40);
+        const int width = qRound(QFontMetricsF(font).horizontalAdvance(hebrew));
+        const auto middle = [&](bool placed) {
+            QByteArray text
+                = dwords({ 0, 0, 99, 99, 1, 0, 0, 10, 20, 3, 76, 0, 0, 0, 0, 0, placed ? 84 : 0 });
+            for (const QChar c : hebrew)
+                put16(text, c.unicode());
+            put16(text, 0);
+            text += dwords({ width - 2 * (width / 3), width / 3, width / 3 });
+            const QImage image = play(emf(emfFont(-40) + emr(84, {}, text)));
+            double sum = 0;
+            int count = 0;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        sum += x;
+                        ++count;
+                    }
+            return count > 0 ? sum / count : -1.0;
+        };
+        const double run = middle(false);
+        QVERIFY(run > 10);
+        QVERIFY2(std::abs(middle(true) - run) < 1,
+            qPrintable(QStringLiteral("%1 against %2").arg(middle(true)).arg(run)));
     }
 
     // A raster operation combines whole pixels: a thin diagonal line under R2_XORPEN on white

@@ -505,6 +505,14 @@ void EmfPlayer::extCreatePen(RecordReader& r)
     // A geometric pen's width is in logical units; a cosmetic pen is one pixel wide.
     if ((pen.style & 0x000F0000) == 0)
         pen.width = 0;
+    // PS_USERSTYLE's dashes and gaps, at most 16 of them.
+    if ((pen.style & 0xF) == 7 && r.left() >= 8) {
+        r.skip(4); // hatch
+        const std::uint32_t entries = r.u32();
+        if (entries <= 16 && r.fits(entries, 4))
+            for (std::uint32_t i = 0; i < entries; ++i)
+                pen.dashes.push_back(r.u32());
+    }
     if (brushStyle == 1) // BS_NULL
         pen.style = (pen.style & ~0xFU) | 5;
     canvas_.setObject(index, pen);

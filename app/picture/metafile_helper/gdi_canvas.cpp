@@ -23,6 +23,8 @@ constexpr std::uint32_t penNull = 5;
 constexpr std::uint32_t penInsideFrame = 6;
 constexpr std::uint32_t endCapMask = 0x0F00;
 constexpr std::uint32_t joinMask = 0xF000;
+constexpr std::uint32_t penTypeMask = 0x000F0000;
+constexpr std::uint32_t penGeometric = 0x00010000;
 
 // ExtTextOut options and text alignment.
 constexpr std::uint32_t etoOpaque = 0x2;
@@ -48,7 +50,9 @@ GdiObject stockObject(std::uint32_t index)
         b.color = color;
         return b;
     };
-    const auto pen = [](std::uint32_t style, QColor color) { return GdiPen { style, 0, color }; };
+    const auto pen = [](std::uint32_t style, QColor color) {
+        return GdiPen { style, 0, color, {} };
+    };
     switch (index) {
     case 0:
         return brush(GdiBrush::Kind::Solid, Qt::white);
@@ -106,6 +110,20 @@ Qt::BrushStyle hatchStyle(std::uint32_t hatch)
     default:
         return Qt::DiagCrossPattern;
     }
+}
+
+// Text of a script written right to left, or whose letters join or combine, is ordered and
+// shaped as one run, as GDI's language support does with it: its advances come in the order
+// of the characters, not of their places, and its letters alone are not its glyphs.
+bool laidOutAsRun(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        const QChar::Script script = c.script();
+        return direction == QChar::DirR || direction == QChar::DirAL
+            || (script >= QChar::Script_Syriac && script <= QChar::Script_Myanmar)
+            || script == QChar::Script_Khmer;
+    });
 }
 
 } // namespace
@@ -277,19 +295,33 @@ double GdiCanvas::outputScale() const
 
 QPen GdiCanvas::qtPen() const
 {
-    const std::uint32_t style = dc_.pen.style & penStyleMask;
-    if (style == penNull)
+    if ((dc_.pen.style & penStyleMask) == penNull)
         return Qt::NoPen;
     // GDI draws no pen thinner than a pixel of the device the file was made for.
     const double devicePixel = std::sqrt(std::abs(deviceToOutput_.determinant()));
     const double width = std::max(dc_.pen.width * outputScale(), devicePixel);
+    // A pen wider than that pixel draws solid, whatever its style, unless it is one of
+    // ExtCreatePen's geometric pens.
+    const bool geometric = (dc_.pen.style & penTypeMask) == penGeometric;
+    const std::uint32_t style
+        = !geometric && width > devicePixel * 1.01 ? 0 : dc_.pen.style & penStyleMask;
     // A thin pen's dashes, in pixels of the device the file was made on, as GDI spaces a
-    // one-pixel pen's; a wide pen's are in its own width, as the painter's are.
-    const std::vector<double> pattern = style == 1 ? std::vector<double> { 18, 6 }
-        : style == 2                               ? std::vector<double> { 3, 3 }
-        : style == 3                               ? std::vector<double> { 9, 6, 3, 6 }
-        : style == 4                               ? std::vector<double> { 9, 3, 3, 3, 3, 3 }
-                                                   : std::vector<double> {};
+    // one-pixel pen's; a wide pen's are in its own width, as the painter's are. A user's
+    // style is in logical units (a cosmetic pen's in device pixels), and an odd count of
+    // lengths goes round twice, dashes becoming gaps.
+    std::vector<double> pattern = style == 1 ? std::vector<double> { 18, 6 }
+        : style == 2                         ? std::vector<double> { 3, 3 }
+        : style == 3                         ? std::vector<double> { 9, 6, 3, 6 }
+        : style == 4                         ? std::vector<double> { 9, 3, 3, 3, 3, 3 }
+                                             : std::vector<double> {};
+    const bool userStyle = style == 7 && !dc_.pen.dashes.empty();
+    if (userStyle) {
+        const double unit = dc_.pen.width > 0 ? outputScale() / devicePixel : 1;
+        for (const double length : dc_.pen.dashes)
+            pattern.push_back(std::max(length * unit, 0.01));
+        if (pattern.size() % 2 != 0)
+            pattern.insert(pattern.end(), pattern.begin(), pattern.end());
+    }
     QColor color = dc_.pen.color;
     // Thin pens draw as one pixel lines, and fast; thinner than a pixel, as fainter ones, as
     // the picture drawn at its own size and shrunk would show them (yet never quite gone).
@@ -327,6 +359,13 @@ QPen GdiCanvas::qtPen() const
     pen.setJoinStyle(join == 0x1000 ? Qt::BevelJoin
             : join == 0x2000        ? Qt::MiterJoin
                                     : Qt::RoundJoin);
+    if (userStyle) {
+        QList<qreal> dashes;
+        for (const double length : pattern)
+            dashes.append(length * devicePixel / width);
+        pen.setDashPattern(dashes);
+        return pen;
+    }
     switch (style) {
     case 1:
         pen.setStyle(Qt::DashLine);
@@ -847,6 +886,13 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
     painter_.setPen(dc_.textColor);
     if (advances.empty()) {
         painter_.drawText(QPointF(x, y), text);
+    } else if (laidOutAsRun(text)) {
+        // The run keeps the width its advances give it.
+        const double natural = metrics.horizontalAdvance(text);
+        painter_.translate(x, y);
+        if (natural > 0)
+            painter_.scale(std::clamp(run / natural, 0.5, 2.0), 1);
+        painter_.drawText(QPointF(0, 0), text);
     } else {
         for (qsizetype i = 0; i < text.size(); ++i) {
             // A surrogate pair draws as one character at its first half's place.
