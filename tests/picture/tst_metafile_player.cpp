@@ -503,6 +503,11 @@ private Q_SLOTS:
             << QByteArray("\xe5") << 2 << "Symbol" << QStringLiteral("∑");
         QTest::newRow("wingdings bullet")
             << QByteArray("l") << 2 << "Wingdings" << QStringLiteral("●");
+        QTest::newRow("wingdings folder, beyond the basic plane")
+            << QByteArray("0") << 2 << "Wingdings" << QStringLiteral("\U0001F4C1");
+        QTest::newRow("wingdings arrows and circled digits")
+            << QByteArray("\xe1\xe2\x81\x8c") << 2 << "Wingdings"
+            << QStringLiteral("\U0001F869\U0001F86B\u2460\u2776");
     }
 
     void decodesText()
