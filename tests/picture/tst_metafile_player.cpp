@@ -5,6 +5,7 @@
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTest>
@@ -130,12 +131,12 @@ QByteArray stretchDibits(int x, int y, int w, int h)
 }
 
 // EMF: a font (object 1) of `height` logical units, selected.
-QByteArray emfFont(qint64 height)
+QByteArray emfFont(qint64 height, const QString& face = QStringLiteral("DejaVu Sans"))
 {
     QByteArray font = dwords({ 1, height, 0, 0, 0, 400, 0, 0 });
-    for (const QChar c : QStringLiteral("DejaVu Sans"))
+    for (const QChar c : face)
         put16(font, c.unicode());
-    font.append(64 - 22, '\0');
+    font.append(64 - 2 * face.size(), '\0');
     return emr(82, {}, font) + emr(37, { 1 });
 }
 
@@ -454,6 +455,29 @@ private Q_SLOTS:
         QVERIFY(run > 10);
         QVERIFY2(std::abs(middle(true) - run) < 1,
             qPrintable(QStringLiteral("%1 against %2").arg(middle(true)).arg(run)));
+    }
+
+    // Characters a symbol-encoded face lacks are drawn all the same, in another font: a sum
+    // sign in a face of the Symbol encoding, placed by an advance or not.
+    void drawsWhatSymbolFacesLack_data()
+    {
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("placed by its advance") << true;
+        QTest::newRow("placed by the font") << false;
+    }
+
+    void drawsWhatSymbolFacesLack()
+    {
+        QFETCH(bool, placed);
+        const QString face = QStringLiteral("Standard Symbols PS");
+        if (!QFontDatabase::writingSystems(face).contains(QFontDatabase::Symbol))
+            QSKIP("no symbol-encoded face installed (fonts-urw-base35)");
+        QByteArray text
+            = dwords({ 0, 0, 99, 99, 1, 0, 0, 10, 20, 1, 76, 0, 0, 0, 0, 0, placed ? 80 : 0 });
+        put16(text, 0x2211);
+        put16(text, 0);
+        text += dwords({ 40 });
+        QVERIFY(inked(play(emf(emfFont(-40, face) + emr(84, {}, text))), QRect(5, 15, 60, 60)));
     }
 
     // A raster operation combines whole pixels: a thin diagonal line under R2_XORPEN on white

@@ -3,6 +3,8 @@
 
 #include "app/picture/metafile_helper/gdi_text.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QtMath>
 #include <algorithm>
@@ -842,6 +844,22 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
     // Drawn at a large size and scaled, so that fractional sizes keep their proportions.
     const double fontScale = em / 1000;
     const QFontMetricsF metrics(font);
+    // A face made for a symbol encoding hands the characters it lacks to no other font, and
+    // they would draw as nothing: those are drawn in the sans serif.
+    QFont other = font;
+    other.setFamilies({ QStringLiteral("DejaVu Sans") });
+    const QFontMetricsF otherMetrics(other);
+    const bool symbolFace
+        = QFontDatabase::writingSystems(QFontInfo(font).family()).contains(QFontDatabase::Symbol);
+    std::vector<bool> lacking(std::size_t(text.size()), false);
+    bool mixed = false;
+    for (qsizetype i = 0; symbolFace && i < text.size(); ++i) {
+        const char32_t code = text[i].isHighSurrogate() && i + 1 < text.size()
+            ? QChar::surrogateToUcs4(text[i], text[i + 1])
+            : text[i].unicode();
+        lacking[std::size_t(i)] = !text[i].isLowSurrogate() && !metrics.inFontUcs4(code);
+        mixed = mixed || lacking[std::size_t(i)];
+    }
 
     std::vector<double> offsets;
     offsets.reserve(std::size_t(text.size()) + 1);
@@ -850,10 +868,12 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
         offsets.push_back(run);
         if (std::size_t(i) < advances.size())
             run += advances[std::size_t(i)] * scaleX / fontScale;
-        else
-            run += metrics.horizontalAdvance(text[i]) + dc_.textExtra * scaleX / fontScale;
+        else if (!text[i].isLowSurrogate())
+            run += (lacking[std::size_t(i)] ? otherMetrics : metrics)
+                       .horizontalAdvance(text.mid(i, text[i].isHighSurrogate() ? 2 : 1))
+                + dc_.textExtra * scaleX / fontScale;
     }
-    const double width = advances.empty() ? metrics.horizontalAdvance(text) : run;
+    const double width = advances.empty() && !mixed ? metrics.horizontalAdvance(text) : run;
 
     const double angle = -double(dc_.font.escapement) / 10;
     // The text's baseline direction follows the mapping's x axis.
@@ -884,9 +904,9 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
         painter_.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), dc_.backColor);
     painter_.setFont(font);
     painter_.setPen(dc_.textColor);
-    if (advances.empty()) {
+    if (advances.empty() && !mixed) {
         painter_.drawText(QPointF(x, y), text);
-    } else if (laidOutAsRun(text)) {
+    } else if (!mixed && laidOutAsRun(text)) {
         // The run keeps the width its advances give it.
         const double natural = metrics.horizontalAdvance(text);
         painter_.translate(x, y);
@@ -899,6 +919,8 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
             if (text[i].isLowSurrogate())
                 continue;
             const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            if (mixed)
+                painter_.setFont(lacking[std::size_t(i)] ? other : font);
             painter_.drawText(QPointF(x + offsets[std::size_t(i)], y), text.mid(i, length));
         }
     }
