@@ -500,6 +500,21 @@ private Q_SLOTS:
         }
     }
 
+    // Wingdings glyphs beyond the Basic Multilingual Plane keep their advances: two folders
+    // 60 pixels apart, nothing between.
+    void placesPictographsByAdvances()
+    {
+        QByteArray text = dwords({ 0, 0, 99, 99, 1, 0, 0, 10, 20, 2, 76, 0, 0, 0, 0, 0, 80 });
+        put16(text, 0xF030);
+        put16(text, 0xF030);
+        text += dwords({ 60, 0 });
+        const QImage image
+            = play(emf(emfFont(-30, QStringLiteral("Wingdings")) + emr(84, {}, text)));
+        QVERIFY(inked(image, QRect(5, 15, 35, 40)));
+        QVERIFY(!inked(image, QRect(45, 0, 20, 100)));
+        QVERIFY(inked(image, QRect(65, 15, 35, 40)));
+    }
+
     // ExtTextOut's advances place each character: two bars 60 pixels apart, nothing between.
     void placesTextByAdvances()
     {

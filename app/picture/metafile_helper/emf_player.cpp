@@ -591,8 +591,7 @@ void EmfPlayer::text(RecordReader& r, bool wide)
     }
     // A wide string's characters are counted in code units, as its advances are.
     const bool hasBox = box.width() != 0 && box.height() != 0;
-    canvas_.text(at, shown,
-        advances.size() == std::size_t(shown.size()) ? advances : std::vector<double> {}, options,
+    canvas_.text(at, shown, shownAdvances(shown, std::move(advances)), options,
         hasBox ? std::optional<QRectF>(box) : std::nullopt);
 }
 

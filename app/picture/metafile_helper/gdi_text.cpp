@@ -2,6 +2,7 @@
 #include "app/picture/metafile_helper/gdi_text.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace metafile_helper {
@@ -375,6 +376,26 @@ QString wideText(std::string_view bytes, const GdiFont& font)
             static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
     const Symbols symbols = symbolsOf(font);
     return symbols == Symbols::None ? text : mapSymbols(text, symbols);
+}
+
+std::vector<double> shownAdvances(const QString& shown, std::vector<double> advances)
+{
+    if (advances.size() == std::size_t(shown.size()))
+        return advances;
+    const auto pairs = std::size_t(
+        std::count_if(shown.begin(), shown.end(), [](QChar c) { return c.isHighSurrogate(); }));
+    if (advances.size() + pairs != std::size_t(shown.size()))
+        return {};
+    std::vector<double> spread;
+    spread.reserve(std::size_t(shown.size()));
+    std::size_t next = 0;
+    for (const QChar c : shown) {
+        if (c.isLowSurrogate())
+            spread.push_back(0);
+        else
+            spread.push_back(advances[next++]);
+    }
+    return spread;
 }
 
 QString drawnFace(const GdiFont& font)
