@@ -27,6 +27,8 @@ packages=(
   inkscape
   # fonts for the banners and the controls; the dialogs' narrower sans serif
   fonts-dejavu-core fonts-liberation2
+  # the glyphs metafiles' text asks for: Wingdings' pictographs, Chinese and Japanese
+  fonts-symbola fonts-wqy-zenhei
   # end-to-end tests and the run command: X server, window manager, input and inspection
   xvfb xauth openbox xdotool x11-utils x11-apps
   # validators of the installed desktop entry, metainfo and file types

@@ -5,6 +5,9 @@
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
 
@@ -191,12 +194,12 @@ QByteArray stretchDibits(int x, int y, int w, int h)
 }
 
 // EMF: a font (object 1) of `height` logical units, selected.
-QByteArray emfFont(qint64 height)
+QByteArray emfFont(qint64 height, const QString& face = QStringLiteral("DejaVu Sans"))
 {
     QByteArray font = dwords({ 1, height, 0, 0, 0, 400, 0, 0 });
-    for (const QChar c : QStringLiteral("DejaVu Sans"))
+    for (const QChar c : face)
         put16(font, c.unicode());
-    font.append(64 - 22, '\0');
+    font.append(64 - 2 * face.size(), '\0');
     return emr(82, {}, font) + emr(37, { 1 });
 }
 
@@ -736,6 +739,184 @@ private Q_SLOTS:
         QCOMPARE(lines, 2);
     }
 
+    // Pens thinner than a pixel: never thinner than a pixel of the device the file was made
+    // for, and fainter by as much as the picture is shrunk, as the picture drawn at its own
+    // size and shrunk would show them; dashes finer than the pixels blend into a fainter line.
+    // Each column of the line's band has its darkest grey within [low, high].
+    void drawsThinPens_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        const auto line = [](qint64 style, qint64 width, const QByteArray& mapping = {}) {
+            const qint64 end = mapping.isEmpty() ? 100 : 1000;
+            return emf(mapping + emr(38, { 1, style, width, 0, 0 }) + emr(37, { 1 })
+                + emr(27, { 0, end / 2 }) + emr(54, { end, end / 2 }));
+        };
+        const QByteArray tiny = emr(17, { 8 }) + emr(9, { 1000, 1000 }) + emr(11, { 100, 100 });
+        QTest::newRow("a pen of a tenth of a pixel at full size: a pixel, black")
+            << line(0, 1, tiny) << QSize(100, 100) << 0 << 40;
+        QTest::newRow("a one-pixel pen shrunk ten times: faint")
+            << line(0, 1) << QSize(10, 10) << 200 << 250;
+        QTest::newRow("a pen of no width shrunk ten times: faint")
+            << line(0, 0) << QSize(10, 10) << 200 << 250;
+        QTest::newRow("dots shrunk ten times: one fainter line, no gaps")
+            << line(2, 0) << QSize(10, 10) << 215 << 254;
+        QTest::newRow("a wide pen shrunk keeps its width")
+            << line(0, 30) << QSize(10, 10) << 0 << 40;
+    }
+
+    void drawsThinPens()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, size);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        const QImage image = play(file, size);
+        const int middle = size.height() / 2;
+        for (int x = 1; x < size.width() - 1; ++x) {
+            int gray = 255;
+            for (int y = middle - 2; y <= middle + 2; ++y)
+                gray = std::min(gray, qGray(image.pixel(x, y)));
+            QVERIFY2(gray >= low && gray <= high,
+                qPrintable(QStringLiteral("column %1: grey %2").arg(x).arg(gray)));
+        }
+    }
+
+    // A one-pixel dotted pen at full size: dots and gaps of three pixels each, as GDI's.
+    void drawsDotsInDevicePixels()
+    {
+        const QImage image = play(emf(emr(38, { 1, 2, 0, 0, 0 }) + emr(37, { 1 })
+            + emr(27, { 0, 50 }) + emr(54, { 100, 50 })));
+        QString runs;
+        for (int x = 0; x < 30; ++x)
+            runs += qGray(image.pixel(x, 50)) < 128 ? QLatin1Char('#') : QLatin1Char('.');
+        QVERIFY2(runs.contains(QLatin1String(".###...###...###.")), qPrintable(runs));
+    }
+
+    // Pen styles along a line across the middle, as a row of inked (#) and blank (.) pixels.
+    void drawsPenStyles_data()
+    {
+        QTest::addColumn<QByteArray>("pen");
+        QTest::addColumn<QString>("row");
+        const auto extPen = [](qint64 style, qint64 width, const Words& dashes) {
+            Words fields { 1, 0, 0, 0, 0, style, width, 0, 0, 0, qint64(dashes.size()) };
+            fields.insert(fields.end(), dashes.begin(), dashes.end());
+            return emr(95, fields);
+        };
+        QTest::newRow("a wide dashed pen of CreatePen draws solid")
+            << emr(38, { 1, 1, 10, 0, 0 }) << QStringLiteral("^#+$");
+        QTest::newRow("a wide dashed geometric pen keeps its dashes")
+            << extPen(0x10201, 10, {}) << QStringLiteral("^#{38,42}\\.{18}");
+        QTest::newRow("a user style, in logical units")
+            << extPen(0x10207, 4, { 20, 10 }) << QStringLiteral("#{19,21}\\.{9,11}#{19,21}");
+        QTest::newRow("a user style of one length goes round twice")
+            << extPen(0x10207, 4, { 20 }) << QStringLiteral("#{19,21}\\.{19,21}#");
+    }
+
+    void drawsPenStyles()
+    {
+        QFETCH(QByteArray, pen);
+        QFETCH(QString, row);
+        const QImage image
+            = play(emf(pen + emr(37, { 1 }) + emr(27, { 0, 50 }) + emr(54, { 100, 50 })));
+        QString drawn;
+        for (int x = 0; x < 60; ++x)
+            drawn += qGray(image.pixel(x, 50)) < 128 ? QLatin1Char('#') : QLatin1Char('.');
+        QVERIFY2(QRegularExpression(row).match(drawn).hasMatch(), qPrintable(drawn));
+    }
+
+    // Hebrew text placed by its advances still reads right to left, as the same text drawn
+    // without them does: the two inks have one middle.
+    void laysOutRightToLeftText()
+    {
+        const QString hebrew = QStringLiteral("\u05E9\u05D5\u05DC"); // shin, vav, lamed
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(40);
+        const int width = qRound(QFontMetricsF(font).horizontalAdvance(hebrew));
+        const auto middle = [&](bool placed) {
+            QByteArray text
+                = dwords({ 0, 0, 99, 99, 1, 0, 0, 10, 20, 3, 76, 0, 0, 0, 0, 0, placed ? 84 : 0 });
+            for (const QChar c : hebrew)
+                put16(text, c.unicode());
+            put16(text, 0);
+            text += dwords({ width - 2 * (width / 3), width / 3, width / 3 });
+            const QImage image = play(emf(emfFont(-40) + emr(84, {}, text)));
+            double sum = 0;
+            int count = 0;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        sum += x;
+                        ++count;
+                    }
+            return count > 0 ? sum / count : -1.0;
+        };
+        const double run = middle(false);
+        QVERIFY(run > 10);
+        QVERIFY2(std::abs(middle(true) - run) < 1,
+            qPrintable(QStringLiteral("%1 against %2").arg(middle(true)).arg(run)));
+    }
+
+    // Characters a symbol-encoded face lacks are drawn all the same, in another font: a sum
+    // sign in a face of the Symbol encoding, placed by an advance or not.
+    void drawsWhatSymbolFacesLack_data()
+    {
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("placed by its advance") << true;
+        QTest::newRow("placed by the font") << false;
+    }
+
+    void drawsWhatSymbolFacesLack()
+    {
+        QFETCH(bool, placed);
+        const QString face = QStringLiteral("Standard Symbols PS");
+        if (!QFontDatabase::writingSystems(face).contains(QFontDatabase::Symbol))
+            QSKIP("no symbol-encoded face installed (fonts-urw-base35)");
+        QByteArray text
+            = dwords({ 0, 0, 99, 99, 1, 0, 0, 10, 20, 1, 76, 0, 0, 0, 0, 0, placed ? 80 : 0 });
+        put16(text, 0x2211);
+        put16(text, 0);
+        text += dwords({ 40 });
+        QVERIFY(inked(play(emf(emfFont(-40, face) + emr(84, {}, text))), QRect(5, 15, 60, 60)));
+    }
+
+    // A raster operation combines whole pixels: a thin diagonal line under R2_XORPEN on white
+    // inverts one pixel a column, fully, never an antialiased edge combined twice over.
+    void xorsWholePixels()
+    {
+        const QImage image = play(emf(emr(20, { 7 }) + emr(38, { 1, 0, 0, 0, 0xFFFFFF })
+            + emr(37, { 1 }) + emr(27, { 0, 20 }) + emr(54, { 100, 53 })));
+        for (int x = 5; x < 95; ++x) {
+            int inverted = 0;
+            for (int y = 0; y < 100; ++y) {
+                const QRgb pixel = image.pixel(x, y);
+                if (pixel == qRgb(0, 0, 0))
+                    ++inverted;
+                else
+                    QCOMPARE(QColor(pixel), QColor(Qt::white));
+            }
+            QVERIFY2(
+                inverted == 1, qPrintable(QStringLiteral("column %1: %2").arg(x).arg(inverted)));
+        }
+    }
+
+    // Wingdings glyphs beyond the Basic Multilingual Plane keep their advances: two folders
+    // 60 pixels apart, nothing between.
+    void placesPictographsByAdvances()
+    {
+        QByteArray text = dwords({ 0, 0, 99, 99, 1, 0, 0, 10, 20, 2, 76, 0, 0, 0, 0, 0, 80 });
+        put16(text, 0xF030);
+        put16(text, 0xF030);
+        text += dwords({ 60, 0 });
+        const QImage image
+            = play(emf(emfFont(-30, QStringLiteral("Wingdings")) + emr(84, {}, text)));
+        QVERIFY(inked(image, QRect(5, 15, 35, 40)));
+        QVERIFY(!inked(image, QRect(45, 0, 20, 100)));
+        QVERIFY(inked(image, QRect(65, 15, 35, 40)));
+    }
+
     // ExtTextOut's advances place each character: two bars 60 pixels apart, nothing between.
     void placesTextByAdvances()
     {
@@ -779,6 +960,11 @@ private Q_SLOTS:
             << QByteArray("\xe5") << 2 << "Symbol" << QStringLiteral("∑");
         QTest::newRow("wingdings bullet")
             << QByteArray("l") << 2 << "Wingdings" << QStringLiteral("●");
+        QTest::newRow("wingdings folder, beyond the basic plane")
+            << QByteArray("0") << 2 << "Wingdings" << QStringLiteral("\U0001F4C1");
+        QTest::newRow("wingdings arrows and circled digits")
+            << QByteArray("\xe1\xe2\x81\x8c") << 2 << "Wingdings"
+            << QStringLiteral("\U0001F869\U0001F86B\u2460\u2776");
     }
 
     void decodesText()

@@ -625,6 +625,14 @@ void EmfPlayer::extCreatePen(RecordReader& r)
     // A geometric pen's width is in logical units; a cosmetic pen is one pixel wide.
     if ((pen.style & 0x000F0000) == 0)
         pen.width = 0;
+    // PS_USERSTYLE's dashes and gaps, at most 16 of them.
+    if ((pen.style & 0xF) == 7 && r.left() >= 8) {
+        r.skip(4); // hatch
+        const std::uint32_t entries = r.u32();
+        if (entries <= 16 && r.fits(entries, 4))
+            for (std::uint32_t i = 0; i < entries; ++i)
+                pen.dashes.push_back(r.u32());
+    }
     if (brushStyle == 1) // BS_NULL
         pen.style = (pen.style & ~0xFU) | 5;
     canvas_.setObject(index, pen);
@@ -710,8 +718,7 @@ void EmfPlayer::emrText(RecordReader& r, bool wide)
     }
     // A wide string's characters are counted in code units, as its advances are.
     const bool hasBox = box.width() != 0 && box.height() != 0;
-    canvas_.text(at, shown,
-        advances.size() == std::size_t(shown.size()) ? advances : std::vector<double> {}, options,
+    canvas_.text(at, shown, shownAdvances(shown, std::move(advances)), options,
         hasBox ? std::optional<QRectF>(box) : std::nullopt);
 }
 

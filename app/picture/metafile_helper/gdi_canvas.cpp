@@ -3,11 +3,14 @@
 
 #include "app/picture/metafile_helper/gdi_text.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace metafile_helper {
 
@@ -22,6 +25,8 @@ constexpr std::uint32_t penNull = 5;
 constexpr std::uint32_t penInsideFrame = 6;
 constexpr std::uint32_t endCapMask = 0x0F00;
 constexpr std::uint32_t joinMask = 0xF000;
+constexpr std::uint32_t penTypeMask = 0x000F0000;
+constexpr std::uint32_t penGeometric = 0x00010000;
 
 // ExtTextOut options and text alignment.
 constexpr std::uint32_t etoOpaque = 0x2;
@@ -47,7 +52,9 @@ GdiObject stockObject(std::uint32_t index)
         b.color = color;
         return b;
     };
-    const auto pen = [](std::uint32_t style, QColor color) { return GdiPen { style, 0, color }; };
+    const auto pen = [](std::uint32_t style, QColor color) {
+        return GdiPen { style, 0, color, {} };
+    };
     switch (index) {
     case 0:
         return brush(GdiBrush::Kind::Solid, Qt::white);
@@ -105,6 +112,20 @@ Qt::BrushStyle hatchStyle(std::uint32_t hatch)
     default:
         return Qt::DiagCrossPattern;
     }
+}
+
+// Text of a script written right to left, or whose letters join or combine, is ordered and
+// shaped as one run, as GDI's language support does with it: its advances come in the order
+// of the characters, not of their places, and its letters alone are not its glyphs.
+bool laidOutAsRun(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        const QChar::Script script = c.script();
+        return direction == QChar::DirR || direction == QChar::DirAL
+            || (script >= QChar::Script_Syriac && script <= QChar::Script_Myanmar)
+            || script == QChar::Script_Khmer;
+    });
 }
 
 } // namespace
@@ -336,30 +357,78 @@ double GdiCanvas::outputScale() const
 
 QPen GdiCanvas::qtPen() const
 {
-    const std::uint32_t style = dc_.pen.style & penStyleMask;
-    if (style == penNull)
+    if ((dc_.pen.style & penStyleMask) == penNull)
         return Qt::NoPen;
-    // A pen of no width is one pixel of the device it is played on, however the picture is
-    // enlarged; shrunk, a pixel of the device it was made for, drawn fainter below.
-    const double width = dc_.pen.width > 0
-        ? dc_.pen.width * outputScale()
-        : std::min(1.0, std::sqrt(std::abs(deviceToOutput_.determinant())));
+    // GDI draws no pen thinner than a pixel of the device it plays on: enlarged, a thin pen
+    // stays one output pixel; shrunk, a pixel of the device the file was made for, drawn
+    // fainter below.
+    const double devicePixel = std::sqrt(std::abs(deviceToOutput_.determinant()));
+    const double width = std::max(dc_.pen.width * outputScale(), std::min(1.0, devicePixel));
+    // A pen wider than that pixel draws solid, whatever its style, unless it is one of
+    // ExtCreatePen's geometric pens.
+    const bool geometric = (dc_.pen.style & penTypeMask) == penGeometric;
+    const std::uint32_t style
+        = !geometric && width > devicePixel * 1.01 ? 0 : dc_.pen.style & penStyleMask;
+    // A thin pen's dashes, in pixels of the device the file was made on, as GDI spaces a
+    // one-pixel pen's; a wide pen's are in its own width, as the painter's are. A user's
+    // style is in logical units (a cosmetic pen's in device pixels), and an odd count of
+    // lengths goes round twice, dashes becoming gaps.
+    std::vector<double> pattern = style == 1 ? std::vector<double> { 18, 6 }
+        : style == 2                         ? std::vector<double> { 3, 3 }
+        : style == 3                         ? std::vector<double> { 9, 6, 3, 6 }
+        : style == 4                         ? std::vector<double> { 9, 3, 3, 3, 3, 3 }
+                                             : std::vector<double> {};
+    const bool userStyle = style == 7 && !dc_.pen.dashes.empty();
+    if (userStyle) {
+        const double unit = dc_.pen.width > 0 ? outputScale() / devicePixel : 1;
+        for (const double length : dc_.pen.dashes)
+            pattern.push_back(std::max(length * unit, 0.01));
+        if (pattern.size() % 2 != 0)
+            pattern.insert(pattern.end(), pattern.begin(), pattern.end());
+    }
     QColor color = dc_.pen.color;
-    // Thin pens draw as one pixel lines, and fast; thinner than a pixel, as fainter ones.
-    if (width < 1 && dc_.rop2 == 13)
-        color.setAlphaF(float(std::max(0.35, width)));
+    // Thin pens draw as one pixel lines, and fast; thinner than a pixel, as fainter ones, as
+    // the picture drawn at its own size and shrunk would show them (yet never quite gone).
+    // Dashes finer than the pixels blend into a line fainter by their gaps.
+    double strength = width < 1 ? std::max(0.1, width) : 1;
+    bool dashed = !pattern.empty();
+    if (width <= 1.5 && dashed) {
+        const double period = std::accumulate(pattern.begin(), pattern.end(), 0.0) * devicePixel;
+        if (period < 4) {
+            double on = 0;
+            for (std::size_t i = 0; i < pattern.size(); i += 2)
+                on += pattern[i];
+            strength *= on * devicePixel / period;
+            dashed = false;
+        }
+    }
+    if (strength < 1 && dc_.rop2 == 13)
+        color.setAlphaF(float(strength));
     QPen pen(color);
     if (width <= 1.5) {
         pen.setWidthF(1);
         pen.setCosmetic(true);
-    } else {
-        pen.setWidthF(width);
-        const std::uint32_t cap = dc_.pen.style & endCapMask;
-        pen.setCapStyle(cap == 0x100 ? Qt::SquareCap : cap == 0x200 ? Qt::FlatCap : Qt::RoundCap);
-        const std::uint32_t join = dc_.pen.style & joinMask;
-        pen.setJoinStyle(join == 0x1000 ? Qt::BevelJoin
-                : join == 0x2000        ? Qt::MiterJoin
-                                        : Qt::RoundJoin);
+        if (dashed) {
+            QList<qreal> dashes;
+            for (const double length : pattern)
+                dashes.append(std::max(1.0, length * devicePixel));
+            pen.setDashPattern(dashes);
+        }
+        return pen;
+    }
+    pen.setWidthF(width);
+    const std::uint32_t cap = dc_.pen.style & endCapMask;
+    pen.setCapStyle(cap == 0x100 ? Qt::SquareCap : cap == 0x200 ? Qt::FlatCap : Qt::RoundCap);
+    const std::uint32_t join = dc_.pen.style & joinMask;
+    pen.setJoinStyle(join == 0x1000 ? Qt::BevelJoin
+            : join == 0x2000        ? Qt::MiterJoin
+                                    : Qt::RoundJoin);
+    if (userStyle) {
+        QList<qreal> dashes;
+        for (const double length : pattern)
+            dashes.append(length * devicePixel / width);
+        pen.setDashPattern(dashes);
+        return pen;
     }
     switch (style) {
     case 1:
@@ -428,6 +497,12 @@ void GdiCanvas::setRop(int rop2)
     // State changes cost the painter a flush; most records keep it as it is.
     if (painter_.compositionMode() != mode)
         painter_.setCompositionMode(mode);
+    // A raster operation works on whole pixels, as GDI's do: the painter's raster operations
+    // ignore partial coverage, so an antialiased edge would be combined in full, twice over
+    // where two spans of one line meet.
+    const bool smooth = mode == QPainter::CompositionMode_SourceOver;
+    if (painter_.testRenderHint(QPainter::Antialiasing) != smooth)
+        painter_.setRenderHint(QPainter::Antialiasing, smooth);
 }
 
 QPainterPath GdiCanvas::fillable(QPainterPath path) const
@@ -680,7 +755,7 @@ void GdiCanvas::patBlt(QRectF box, std::uint32_t rop)
     case 0x00550009: { // DSTINVERT
         QPainterPath path;
         path.addPolygon(toOutput(QPolygonF(box.normalized())));
-        painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+        setRop(6); // R2_NOT
         painter_.fillPath(path, Qt::black);
         return;
     }
@@ -996,6 +1071,22 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
     // Drawn at a large size and scaled, so that fractional sizes keep their proportions.
     const double fontScale = em / 1000;
     const QFontMetricsF metrics(font);
+    // A face made for a symbol encoding hands the characters it lacks to no other font, and
+    // they would draw as nothing: those are drawn in the sans serif.
+    QFont other = font;
+    other.setFamilies({ QStringLiteral("DejaVu Sans") });
+    const QFontMetricsF otherMetrics(other);
+    const bool symbolFace
+        = QFontDatabase::writingSystems(QFontInfo(font).family()).contains(QFontDatabase::Symbol);
+    std::vector<bool> lacking(std::size_t(text.size()), false);
+    bool mixed = false;
+    for (qsizetype i = 0; symbolFace && i < text.size(); ++i) {
+        const char32_t code = text[i].isHighSurrogate() && i + 1 < text.size()
+            ? QChar::surrogateToUcs4(text[i], text[i + 1])
+            : text[i].unicode();
+        lacking[std::size_t(i)] = !text[i].isLowSurrogate() && !metrics.inFontUcs4(code);
+        mixed = mixed || lacking[std::size_t(i)];
+    }
 
     std::vector<double> offsets;
     offsets.reserve(std::size_t(text.size()) + 1);
@@ -1004,10 +1095,12 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
         offsets.push_back(run);
         if (std::size_t(i) < advances.size())
             run += advances[std::size_t(i)] * scaleX / fontScale;
-        else
-            run += metrics.horizontalAdvance(text[i]) + dc_.textExtra * scaleX / fontScale;
+        else if (!text[i].isLowSurrogate())
+            run += (lacking[std::size_t(i)] ? otherMetrics : metrics)
+                       .horizontalAdvance(text.mid(i, text[i].isHighSurrogate() ? 2 : 1))
+                + dc_.textExtra * scaleX / fontScale;
     }
-    const double width = advances.empty() ? metrics.horizontalAdvance(text) : run;
+    const double width = advances.empty() && !mixed ? metrics.horizontalAdvance(text) : run;
 
     const double angle = -double(dc_.font.escapement) / 10;
     // The text's baseline direction follows the mapping's x axis.
@@ -1038,14 +1131,23 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
         painter_.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), dc_.backColor);
     painter_.setFont(font);
     painter_.setPen(dc_.textColor);
-    if (advances.empty()) {
+    if (advances.empty() && !mixed) {
         painter_.drawText(QPointF(x, y), text);
+    } else if (!mixed && laidOutAsRun(text)) {
+        // The run keeps the width its advances give it.
+        const double natural = metrics.horizontalAdvance(text);
+        painter_.translate(x, y);
+        if (natural > 0)
+            painter_.scale(std::clamp(run / natural, 0.5, 2.0), 1);
+        painter_.drawText(QPointF(0, 0), text);
     } else {
         for (qsizetype i = 0; i < text.size(); ++i) {
             // A surrogate pair draws as one character at its first half's place.
             if (text[i].isLowSurrogate())
                 continue;
             const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            if (mixed)
+                painter_.setFont(lacking[std::size_t(i)] ? other : font);
             painter_.drawText(QPointF(x + offsets[std::size_t(i)], y), text.mid(i, length));
         }
     }

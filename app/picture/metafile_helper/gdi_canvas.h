@@ -32,6 +32,7 @@ struct GdiPen
     std::uint32_t style = 0; // PS_ style, end cap, join and type bits
     double width = 0; // logical units; 0: one device pixel
     QColor color = Qt::black;
+    std::vector<double> dashes; // PS_USERSTYLE's: logical units, or device pixels if cosmetic
 };
 
 struct GdiBrush

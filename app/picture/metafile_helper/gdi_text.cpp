@@ -2,6 +2,7 @@
 #include "app/picture/metafile_helper/gdi_text.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace metafile_helper {
@@ -238,75 +239,38 @@ constexpr std::array<char16_t, 224> symbolTable {
     0x0020,
 };
 
-// Wingdings' most used glyphs, 0x20..0xFF; 0 where no Unicode character is close.
-char16_t wingding(unsigned char code)
-{
-    switch (code) {
-    case 0x6C:
-        return 0x25CF; // black circle
-    case 0x6D:
-        return 0x274D;
-    case 0x6E:
-        return 0x25A0;
-    case 0x6F:
-    case 0x70:
-        return 0x25A1;
-    case 0x71:
-        return 0x2751;
-    case 0x72:
-        return 0x2752;
-    case 0x73:
-        return 0x2B27;
-    case 0x74:
-        return 0x29EB;
-    case 0x75:
-        return 0x25C6;
-    case 0x76:
-        return 0x2756;
-    case 0x77:
-        return 0x2B25;
-    case 0x9F:
-        return 0x2022;
-    case 0xA1:
-        return 0x25CB;
-    case 0xA7:
-        return 0x25AA;
-    case 0xA8:
-        return 0x25FB;
-    case 0xD8:
-        return 0x27A2;
-    case 0xE0:
-        return 0x2192;
-    case 0xE8:
-        return 0x2794;
-    case 0xF0:
-        return 0x21E8;
-    case 0xFB:
-        return 0x2717;
-    case 0xFC:
-        return 0x2714;
-    case 0xFD:
-        return 0x2612;
-    case 0xFE:
-        return 0x2611;
-    case 0x4A:
-        return 0x263A;
-    case 0x4B:
-        return 0x2610;
-    case 0x4C:
-        return 0x2639;
-    case 0x21:
-        return 0x270F;
-    case 0x22:
-        return 0x2702;
-    case 0x28:
-        return 0x260E;
-    case 0x2A:
-        return 0x2709;
-    default:
-        return 0;
-    }
-}
+// Wingdings' glyphs, 0x20..0xFF, as the Unicode characters made for them (many beyond the
+// Basic Multilingual Plane; a symbol font such as Symbola draws them); 0 where none is close.
+constexpr std::array<char32_t, 224> wingdingsTable = {
+    0x20, 0x270F, 0x2702, 0x2701, 0x1F453, 0x1F56D, 0x1F56E, 0x1F56F, // 0x20
+    0x260E, 0x2706, 0x2709, 0x1F583, 0x1F4EA, 0x1F4EB, 0x1F4EC, 0x1F4ED, // 0x28
+    0x1F4C1, 0x1F4C2, 0x1F4C4, 0x1F5CF, 0x1F5D0, 0x1F5C4, 0x231B, 0x1F5AE, // 0x30
+    0x1F5B0, 0x1F5B2, 0x1F5B3, 0x1F5B4, 0x1F5AB, 0x1F5AC, 0x2707, 0x270D, // 0x38
+    0x1F58E, 0x270C, 0x1F44C, 0x1F44D, 0x1F44E, 0x261C, 0x261E, 0x261D, // 0x40
+    0x261F, 0x1F590, 0x263A, 0x2610, 0x2639, 0x1F4A3, 0x2620, 0x1F3F3, // 0x48
+    0x1F3F1, 0x2708, 0x263C, 0x1F4A7, 0x2744, 0x1F546, 0x271E, 0x1F548, // 0x50
+    0x2720, 0x2721, 0x262A, 0x262F, 0x950, 0x2638, 0x2648, 0x2649, // 0x58
+    0x264A, 0x264B, 0x264C, 0x264D, 0x264E, 0x264F, 0x2650, 0x2651, // 0x60
+    0x2652, 0x2653, 0x1F670, 0x1F675, 0x25CF, 0x274D, 0x25A0, 0x25A1, // 0x68
+    0x25A1, 0x2751, 0x2752, 0x2B27, 0x29EB, 0x25C6, 0x2756, 0x2B25, // 0x70
+    0x2327, 0x2BB9, 0x2318, 0x1F3F5, 0x1F3F6, 0x1F676, 0x1F677, 0x0, // 0x78
+    0x24EA, 0x2460, 0x2461, 0x2462, 0x2463, 0x2464, 0x2465, 0x2466, // 0x80
+    0x2467, 0x2468, 0x2469, 0x24FF, 0x2776, 0x2777, 0x2778, 0x2779, // 0x88
+    0x277A, 0x277B, 0x277C, 0x277D, 0x277E, 0x277F, 0x1F662, 0x1F660, // 0x90
+    0x1F661, 0x1F663, 0x1F65E, 0x1F65C, 0x1F65D, 0x1F65F, 0xB7, 0x2022, // 0x98
+    0x25AA, 0x25CB, 0x1F786, 0x1F788, 0x25C9, 0x25CE, 0x1F53F, 0x25AA, // 0xA0
+    0x25FB, 0x1F7C2, 0x2726, 0x2605, 0x2736, 0x2734, 0x2739, 0x2735, // 0xA8
+    0x2BD0, 0x2316, 0x27E1, 0x2311, 0x2BD1, 0x272A, 0x2730, 0x1F550, // 0xB0
+    0x1F551, 0x1F552, 0x1F553, 0x1F554, 0x1F555, 0x1F556, 0x1F557, 0x1F558, // 0xB8
+    0x1F559, 0x1F55A, 0x1F55B, 0x2BB0, 0x2BB1, 0x2BB2, 0x2BB3, 0x2BB4, // 0xC0
+    0x2BB5, 0x2BB6, 0x2BB7, 0x1F66A, 0x1F66B, 0x1F655, 0x1F654, 0x1F657, // 0xC8
+    0x1F656, 0x1F651, 0x1F650, 0x1F653, 0x1F652, 0x232B, 0x2326, 0x2B98, // 0xD0
+    0x27A2, 0x2B99, 0x2B9B, 0x2B88, 0x2B8A, 0x2B89, 0x2B8B, 0x1F868, // 0xD8
+    0x2192, 0x1F869, 0x1F86B, 0x1F86C, 0x1F86D, 0x1F86F, 0x1F86E, 0x1F878, // 0xE0
+    0x2794, 0x1F879, 0x1F87B, 0x1F87C, 0x1F87D, 0x1F87F, 0x1F87E, 0x21E6, // 0xE8
+    0x21E8, 0x21E7, 0x21E9, 0x2B04, 0x21F3, 0x2B00, 0x2B01, 0x2B03, // 0xF0
+    0x2B02, 0x1F8AC, 0x1F8AD, 0x2717, 0x2714, 0x2612, 0x2611, 0x0, // 0xF8
+};
 
 enum class Symbols { None, Symbol, Wingdings };
 
@@ -320,14 +284,15 @@ Symbols symbolsOf(const GdiFont& font)
     return Symbols::None;
 }
 
-QChar mappedSymbol(Symbols symbols, unsigned char code)
+QString mappedSymbol(Symbols symbols, unsigned char code)
 {
     if (code < 0x20)
-        return QChar(char16_t(code));
+        return QString(QChar(char16_t(code)));
     if (symbols == Symbols::Symbol)
-        return QChar(symbolTable[code - 0x20]);
-    const char16_t mapped = wingding(code);
-    return QChar(mapped != 0 ? mapped : char16_t(0x25A1));
+        return QString(QChar(symbolTable[code - 0x20]));
+    const char32_t mapped = wingdingsTable[code - 0x20];
+    const char32_t shown = mapped != 0 ? mapped : U'\u25A1';
+    return QString::fromUcs4(&shown, 1);
 }
 
 QString mapSymbols(const QString& text, Symbols symbols)
@@ -392,8 +357,9 @@ QString decodeText(std::string_view bytes, const GdiFont& font)
     if (symbols != Symbols::None || font.charset == symbolCharset) {
         QString text;
         for (const char c : bytes)
-            text += symbols == Symbols::None ? QChar(char16_t(static_cast<unsigned char>(c)))
-                                             : mappedSymbol(symbols, static_cast<unsigned char>(c));
+            text += symbols == Symbols::None
+                ? QString(QChar(char16_t(static_cast<unsigned char>(c))))
+                : mappedSymbol(symbols, static_cast<unsigned char>(c));
         return text;
     }
     QStringDecoder decoder(encodingOf(font.charset));
@@ -410,6 +376,26 @@ QString wideText(std::string_view bytes, const GdiFont& font)
             static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
     const Symbols symbols = symbolsOf(font);
     return symbols == Symbols::None ? text : mapSymbols(text, symbols);
+}
+
+std::vector<double> shownAdvances(const QString& shown, std::vector<double> advances)
+{
+    if (advances.size() == std::size_t(shown.size()))
+        return advances;
+    const auto pairs = std::size_t(
+        std::count_if(shown.begin(), shown.end(), [](QChar c) { return c.isHighSurrogate(); }));
+    if (advances.size() + pairs != std::size_t(shown.size()))
+        return {};
+    std::vector<double> spread;
+    spread.reserve(std::size_t(shown.size()));
+    std::size_t next = 0;
+    for (const QChar c : shown) {
+        if (c.isLowSurrogate())
+            spread.push_back(0);
+        else
+            spread.push_back(advances[next++]);
+    }
+    return spread;
 }
 
 QString drawnFace(const GdiFont& font)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <string_view>
+#include <vector>
 
 namespace metafile_helper {
 
@@ -14,6 +15,11 @@ QString decodeText(std::string_view bytes, const GdiFont& font);
 // UTF-16 text of an EMF record. Symbol fonts draw their own glyphs at Latin codes (or at
 // U+F020..U+F0FF); those become the Unicode characters they show.
 QString wideText(std::string_view bytes, const GdiFont& font);
+
+// A record's advances, one a character it holds, for the decoded `shown`: a symbol mapped
+// beyond the Basic Multilingual Plane takes two code units, the second with no advance of
+// its own. Empty where they do not match.
+std::vector<double> shownAdvances(const QString& shown, std::vector<double> advances);
 
 // The font to draw a symbol font's mapped characters with (any that has them), else the
 // font's own face.

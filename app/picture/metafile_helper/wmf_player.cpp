@@ -499,8 +499,7 @@ void WmfPlayer::text(RecordReader& r, bool extended)
         std::vector<double> perByte(count);
         for (auto& a : perByte)
             a = r.s16();
-        if (shown.size() == qsizetype(count))
-            advances = perByte;
+        advances = shownAdvances(shown, std::move(perByte));
     }
     canvas_.text(at, shown, advances, options, box);
 }
