@@ -7,14 +7,14 @@
 
 namespace metafile_helper {
 
-bool playable(std::string_view bytes)
+bool playable(std::string_view bytes, bool wmfDrawnKnown)
 {
     try {
         switch (forms::metafileKindOf(bytes)) {
         case forms::MetafileKind::Emf:
             return emfPlayable(bytes);
         case forms::MetafileKind::Wmf:
-            return wmfPlayable(bytes);
+            return wmfPlayable(bytes, wmfDrawnKnown);
         case forms::MetafileKind::None:
             break;
         }
@@ -24,7 +24,7 @@ bool playable(std::string_view bytes)
     return false;
 }
 
-QImage playMetafile(std::string_view bytes, QSize pixels)
+QImage playMetafile(std::string_view bytes, QSize pixels, QRectF wmfDrawn)
 {
     const auto kind = forms::metafileKindOf(bytes);
     if (kind == forms::MetafileKind::None)
@@ -38,7 +38,7 @@ QImage playMetafile(std::string_view bytes, QSize pixels)
     if (kind == forms::MetafileKind::Emf)
         playEmf(bytes, painter, pixels);
     else
-        playWmf(bytes, painter, pixels);
+        playWmf(bytes, painter, pixels, wmfDrawn);
     painter.end();
     return image;
 }
