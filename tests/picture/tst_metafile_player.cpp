@@ -1021,6 +1021,28 @@ private Q_SLOTS:
             playable);
     }
 
+    // A WMF without a placeable header that sets no window is framed by the box its drawing
+    // was found in; a window it sets before drawing still frames it.
+    void framesAWindowlessWmfByItsDrawing()
+    {
+        const QByteArray square = wmfBrush(blue) + wmr(0x041B, { 40, 40, 20, 20 });
+        const QByteArray windowless = wmf(square).mid(22);
+        const std::string_view bytes(windowless.constData(), std::size_t(windowless.size()));
+        QVERIFY(metafile_helper::playable(bytes, true));
+        const QImage filled
+            = metafile_helper::playMetafile(bytes, QSize(100, 100), QRectF(20, 20, 20, 20));
+        for (const QPoint at : { QPoint(1, 1), QPoint(50, 50), QPoint(98, 98) })
+            QVERIFY2(near(filled.pixel(at), qRgb(0, 0, 255)),
+                qPrintable(QString::number(filled.pixel(at), 16)));
+
+        const QByteArray windowed = wmf(wmr(0x020C, { 100, 100 }) + square).mid(22);
+        const QImage framed = metafile_helper::playMetafile(
+            std::string_view(windowed.constData(), std::size_t(windowed.size())), QSize(100, 100),
+            QRectF(20, 20, 20, 20));
+        QCOMPARE(framed.pixel(5, 5), qRgb(255, 255, 255));
+        QVERIFY(near(framed.pixel(30, 30), qRgb(0, 0, 255)));
+    }
+
     // Records whose sizes or counts lie: refused when the file's structure breaks, skipped
     // (drawing nothing) when only the record's inside does.
     void boundsRecords_data()

@@ -85,11 +85,11 @@ Api startLibwmf()
 
 } // namespace
 
-forms::PixelSize wmfNaturalSize(std::string_view bytes)
+WmfFrame wmfFrame(std::string_view bytes)
 {
     if (const auto placeable = forms::placeableWmfSize(bytes)) {
         checkSize(*placeable);
-        return *placeable;
+        return { *placeable, QRectF() };
     }
     std::vector<unsigned char> input(bytes.begin(), bytes.end());
     const Api api = startLibwmf();
@@ -98,7 +98,7 @@ forms::PixelSize wmfNaturalSize(std::string_view bytes)
     check(wmf_scan(api.get(), 0, &box), "scan");
     const auto size = naturalSize(api.get(), bytes);
     checkSize(size);
-    return size;
+    return { size, QRectF(QPointF(box.TL.x, box.TL.y), QPointF(box.BR.x, box.BR.y)) };
 }
 
 Converted convertWmf(std::string_view bytes)

@@ -9,14 +9,14 @@
 
 namespace metafile_helper {
 
-bool playable(std::string_view bytes)
+bool playable(std::string_view bytes, bool wmfDrawnKnown)
 {
     try {
         switch (forms::metafileKindOf(bytes)) {
         case forms::MetafileKind::Emf:
             return emfPlayable(bytes);
         case forms::MetafileKind::Wmf:
-            return wmfPlayable(bytes);
+            return wmfPlayable(bytes, wmfDrawnKnown);
         case forms::MetafileKind::None:
             break;
         }
@@ -26,7 +26,7 @@ bool playable(std::string_view bytes)
     return false;
 }
 
-QImage playMetafile(std::string_view bytes, QSize pixels)
+QImage playMetafile(std::string_view bytes, QSize pixels, QRectF wmfDrawn)
 {
     const auto kind = forms::metafileKindOf(bytes);
     if (kind == forms::MetafileKind::None)
@@ -49,7 +49,7 @@ QImage playMetafile(std::string_view bytes, QSize pixels)
             if (kind == forms::MetafileKind::Emf)
                 playEmf(bytes, painter, pixels, Nesting { budget });
             else
-                playWmf(bytes, painter, pixels, Nesting { budget });
+                playWmf(bytes, painter, pixels, Nesting { budget }, wmfDrawn);
         } catch (...) {
             failure = std::current_exception();
         }

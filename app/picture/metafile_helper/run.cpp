@@ -159,18 +159,19 @@ Converted convert(const std::string& input, std::chrono::steady_clock::time_poin
     throw std::runtime_error("not a WMF or EMF file");
 }
 
-// The natural size from the header (a WMF without a placeable header: libwmf's estimate).
-forms::PixelSize naturalSize(const std::string& input)
+// The natural size from the header (a WMF without a placeable header: libwmf's estimate, and
+// the box its drawing lies in).
+WmfFrame frameOf(const std::string& input)
 {
     switch (forms::metafileKindOf(input)) {
     case forms::MetafileKind::Wmf:
-        return wmfNaturalSize(input);
+        return wmfFrame(input);
     case forms::MetafileKind::Emf: {
         const auto size = forms::emfHeaderSize(input);
         if (!size || size->width <= 0 || size->height <= 0 || size->width > 1'000'000
             || size->height > 1'000'000)
             throw std::runtime_error("EMF header records no usable size");
-        return *size;
+        return { *size, QRectF() };
     }
     case forms::MetafileKind::None:
         break;
@@ -203,8 +204,8 @@ int run(int argc, char** argv, TestHook hook)
         const std::string input = readAll(STDIN_FILENO);
         if (hook)
             hook(out, request);
-        const forms::PixelSize size = naturalSize(input);
-        const QSize natural(int(size.width), int(size.height));
+        const WmfFrame frame = frameOf(input);
+        const QSize natural(int(frame.natural.width), int(frame.natural.height));
         if (qint64(natural.width()) * natural.height() > forms::maxPicturePixels)
             throw std::runtime_error("the picture is over the picture size bound");
         const QSize pixels = forms::metafilePixelSize(natural, request.size, request.fit);
@@ -212,7 +213,7 @@ int run(int argc, char** argv, TestHook hook)
 
         // The player draws what it can play; the rest goes through the converters, which
         // run before the fonts are set up (libemf2svg closes fontconfig when it is done).
-        const bool played = !svgRouteAsked() && playable(input);
+        const bool played = !svgRouteAsked() && playable(input, !frame.drawn.isEmpty());
         std::string svg = played ? std::string() : convert(input, start + request.time).svg;
 
         // Text needs fonts, and fonts a GUI application; the offscreen platform needs no
@@ -220,7 +221,7 @@ int run(int argc, char** argv, TestHook hook)
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication application(argc, argv);
         const QImage image
-            = played ? playMetafile(input, pixels) : renderSvg(std::move(svg), pixels);
+            = played ? playMetafile(input, pixels, frame.drawn) : renderSvg(std::move(svg), pixels);
         // Large pixels go through the pipe faster in larger pieces; where the pipe cannot
         // grow (or is no pipe) they go as they can.
         fcntl(out, F_SETPIPE_SZ, 1 << 20);

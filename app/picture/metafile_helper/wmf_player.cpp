@@ -50,7 +50,8 @@ QPointF readYx(RecordReader& r)
 class WmfPlayer
 {
 public:
-    WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget);
+    WmfPlayer(
+        std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget, QRectF drawn);
     void play();
 
 private:
@@ -68,6 +69,7 @@ private:
 
     std::string_view records_;
     GdiCanvas canvas_;
+    QRectF drawn_;
     bool placeable_ = false;
     bool framed_ = false;
 };
@@ -83,8 +85,10 @@ std::size_t objectCount(std::string_view bytes)
     return r.u16();
 }
 
-WmfPlayer::WmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget)
+WmfPlayer::WmfPlayer(
+    std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget, QRectF drawn)
     : canvas_(painter, QTransform(), QSizeF(1, 1), objectCount(bytes), budget)
+    , drawn_(drawn)
 {
     RecordReader r(bytes);
     std::size_t start = headerSize;
@@ -150,9 +154,15 @@ void WmfPlayer::play()
         if (words < 3 || words > (records_.size() - at) / 2)
             throw std::runtime_error("a WMF record runs past the end of the file");
         if (!framed_ && drawsSomething(function)) {
-            // Without a placeable header the window the file sets first is its frame.
-            if (!placeable_ && canvas_.dc().windowExt == QSizeF(1, 1))
-                throw std::runtime_error("the WMF sets no window to frame it");
+            // Without a placeable header the window the file sets first is its frame; a file
+            // that sets none is framed by the box its drawing was found in.
+            if (!placeable_ && canvas_.dc().windowExt == QSizeF(1, 1)) {
+                if (drawn_.isEmpty())
+                    throw std::runtime_error("the WMF sets no window to frame it");
+                canvas_.dc().windowOrg = drawn_.topLeft();
+                canvas_.dc().windowExt = drawn_.size();
+                canvas_.updateTransform();
+            }
             framed_ = true;
         }
         RecordReader r(records_.substr(at + 6, std::size_t(words) * 2 - 6));
@@ -563,7 +573,7 @@ void WmfPlayer::dibBlt(RecordReader& r, std::uint16_t function, std::size_t word
 
 } // namespace
 
-bool wmfPlayable(std::string_view bytes)
+bool wmfPlayable(std::string_view bytes, bool drawnKnown)
 {
     RecordReader r(bytes);
     const bool placeable = r.u32() == placeableMagic;
@@ -571,7 +581,7 @@ bool wmfPlayable(std::string_view bytes)
     if (start > bytes.size())
         return false;
     const std::string_view records = bytes.substr(start);
-    bool framed = placeable;
+    bool framed = placeable || drawnKnown;
     std::size_t at = 0;
     while (at + 6 <= records.size()) {
         RecordReader head(records.substr(at, 6));
@@ -589,9 +599,9 @@ bool wmfPlayable(std::string_view bytes)
     return true;
 }
 
-void playWmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting)
+void playWmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting, QRectF drawn)
 {
-    WmfPlayer player(bytes, painter, pixels, nesting.budget);
+    WmfPlayer player(bytes, painter, pixels, nesting.budget, drawn);
     player.play();
 }
 
