@@ -20,6 +20,7 @@
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
+#include "app/program_icon.h"
 #include "app/startup_trap.h"
 #include "tests/support/permissions.h"
 #include "tests/support/window_test.h"
@@ -400,6 +401,33 @@ private Q_SLOTS:
         if (QFontInfo(font).family() != "DejaVu Sans" || !QFontInfo(font).bold())
             QSKIP("DejaVu Sans Bold is not installed");
         QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), drawn);
+    }
+
+    // The program's icon is the SVG's drawing at every size: stored at the sizes a window's
+    // icon is set at, drawn from the SVG at others.
+    void programIconIsTheSvg_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("stored");
+        for (const int side : programIconStoredSizes())
+            QTest::addRow("%d stored", side) << side << true;
+        QTest::newRow("22 drawn") << 22 << false;
+        QTest::newRow("48 drawn") << 48 << false;
+    }
+    void programIconIsTheSvg()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, stored);
+        const QIcon svg = svgProgramIcon();
+        if (svg.pixmap(side).isNull())
+            QSKIP("Qt's SVG icon engine is not installed");
+        const QImage drawn = svg.pixmap(side).toImage();
+        QCOMPARE(storedProgramIcon(side).isNull(), !stored);
+        if (stored)
+            QCOMPARE(storedProgramIcon(side), drawn);
+        QCOMPARE(programIcon().pixmap(side).toImage(), drawn);
+        QCOMPARE(programIcon().pixmap(side, QIcon::Disabled).toImage(),
+            svg.pixmap(side, QIcon::Disabled).toImage());
     }
 
     void layoutIsFixed()
