@@ -366,7 +366,8 @@ private Q_SLOTS:
     }
 
     // The stored bitmaps are the lettering drawn with the font the install script adds
-    // (LUMORA_WRITE_BANNERS=DIR writes the drawn ones there, to store them again).
+    // (LUMORA_WRITE_BANNERS=DIR writes the drawn ones there, to store them again: 8-bit
+    // bitmaps, each banner having fewer than 256 colours).
     void bannersAreTheirLettering_data()
     {
         QTest::addColumn<int>("banner");
@@ -397,7 +398,7 @@ private Q_SLOTS:
         font.setBold(true);
         const QImage drawn = drawnBanner(size, text);
         if (const QString dir = qEnvironmentVariable("LUMORA_WRITE_BANNERS"); !dir.isEmpty())
-            QVERIFY(drawn.save(dir + '/' + file, "BMP"));
+            QVERIFY(drawn.convertToFormat(QImage::Format_Indexed8).save(dir + '/' + file, "BMP"));
         if (QFontInfo(font).family() != "DejaVu Sans" || !QFontInfo(font).bold())
             QSKIP("DejaVu Sans Bold is not installed");
         QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), drawn);
