@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QtEndian>
 #include <optional>
 #include <unistd.h>
 
@@ -405,7 +406,8 @@ private Q_SLOTS:
     }
 
     // The program's icon is the SVG's drawing at every size: stored at the sizes a window's
-    // icon is set at, drawn from the SVG at others.
+    // icon is set at, drawn from the SVG at others (LUMORA_WRITE_ICON_PIXELS=DIR writes the
+    // drawings there, to store them again).
     void programIconIsTheSvg_data()
     {
         QTest::addColumn<int>("side");
@@ -423,6 +425,16 @@ private Q_SLOTS:
         if (svg.pixmap(side).isNull())
             QSKIP("Qt's SVG icon engine is not installed");
         const QImage drawn = svg.pixmap(side).toImage();
+        const QString dir = qEnvironmentVariable("LUMORA_WRITE_ICON_PIXELS");
+        if (stored && !dir.isEmpty()) {
+            QFile file(QStringLiteral("%1/lumora-viewer-%2.argb32").arg(dir).arg(side));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int y = 0; y < side; ++y) {
+                QByteArray row(side * 4, '\0');
+                qToLittleEndian<quint32>(drawn.constScanLine(y), side, row.data());
+                file.write(row);
+            }
+        }
         QCOMPARE(storedProgramIcon(side).isNull(), !stored);
         if (stored)
             QCOMPARE(storedProgramIcon(side), drawn);
