@@ -430,7 +430,7 @@ private Q_SLOTS:
             QFile file(QStringLiteral("%1/lumora-viewer-%2.argb32").arg(dir).arg(side));
             QVERIFY(file.open(QIODevice::WriteOnly));
             for (int y = 0; y < side; ++y) {
-                QByteArray row(side * 4, '\0');
+                QByteArray row(qsizetype(side) * 4, '\0');
                 qToLittleEndian<quint32>(drawn.constScanLine(y), side, row.data());
                 file.write(row);
             }
