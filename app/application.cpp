@@ -9,6 +9,7 @@
 #include "app/forms/program.h"
 #include "app/forms/services.h"
 #include "app/instance_handover.h"
+#include "app/program_icon.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -81,7 +82,7 @@ void setUpApplication()
     QApplication::setApplicationName(QStringLiteral("lumora-viewer"));
     QApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("lumora-viewer"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lumora-viewer.svg")));
+    QApplication::setWindowIcon(programIcon());
     useProgramStyle();
 }
 

@@ -2,6 +2,7 @@
 // The main window's start-up, the "Exit" command and the end of the window.
 #include "app/Form1.h"
 #include "app/filter.h"
+#include "app/program_icon.h"
 
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
@@ -71,8 +72,7 @@ void Form1::Form_Load()
     }
 
     // The tray record: the program's icon and its tip.
-    TrayIconData = { QIcon(QStringLiteral(":/icons/lumora-viewer.svg")),
-        QStringLiteral("Lumora Viewer 99 ") };
+    TrayIconData = { programIcon(), QStringLiteral("Lumora Viewer 99 ") };
 
     // The filter starts at the full picture pattern. A folder that cannot be listed fails
     // here; the folder refresh below recovers from that.

@@ -6,15 +6,22 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
@@ -24,13 +31,29 @@ constexpr qsizetype maxMessage = PATH_MAX; // a path's bytes and the NUL
 constexpr int senderTimeoutMs = 2000; // a sender that says nothing is dropped after this
 constexpr char acceptedAnswer = 'y';
 
+QString systemError(const char* what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), qt_error_string(errno));
+}
+
+// The socket's address; nullopt when the path does not fit one.
+std::optional<sockaddr_un> addressOf(const QByteArray& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return address;
+}
+
 // Only a process of this user may hand over a path.
-bool fromThisUser(const QLocalSocket& socket)
+bool fromThisUser(int socket)
 {
     ucred peer {};
     socklen_t size = sizeof peer;
-    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
-        && size == sizeof peer && peer.uid == ::geteuid();
+    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer
+        && peer.uid == ::geteuid();
 }
 
 // The path a message carries (empty: the front only); nullopt when it is not the absolute path
@@ -46,29 +69,114 @@ std::optional<QString> pathIn(const QByteArray& message)
     return forms::nameFromNative(message);
 }
 
-void drop(QLocalSocket* socket)
+// Waits until `socket` is ready for `events` or the deadline has passed.
+bool waitFor(int socket, short events, const QDeadlineTimer& deadline)
 {
-    socket->abort();
-    socket->deleteLater();
+    for (;;) {
+        pollfd entry { socket, events, 0 };
+        const int ready = ::poll(&entry, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
 }
 
-int remainingMs(const QDeadlineTimer& deadline)
+bool sendOver(int socket, const QString& path, const QDeadlineTimer& deadline)
 {
-    return static_cast<int>(deadline.remainingTime());
+    const QByteArray message = forms::nativePath(path) + '\0';
+    for (qsizetype sent = 0; sent < message.size();) {
+        if (!waitFor(socket, POLLOUT, deadline))
+            return false;
+        const ssize_t n = ::send(
+            socket, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return false;
+        sent += std::max<ssize_t>(n, 0);
+    }
+    char answer = 0;
+    for (;;) {
+        if (!waitFor(socket, POLLIN, deadline))
+            return false;
+        const ssize_t n = ::recv(socket, &answer, 1, 0);
+        if (n == 1)
+            return answer == acceptedAnswer;
+        if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            return false;
+    }
 }
 
-bool sendOver(QLocalSocket& socket, const QString& path, const QDeadlineTimer& deadline)
+// One sender: what it has sent so far, dropped without an answer when it is not a message
+// the server takes, or when it says nothing in time.
+class Sender : public QObject
 {
-    socket.write(forms::nativePath(path) + '\0');
-    socket.flush();
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(remainingMs(deadline)))
-            return false;
-    while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(remainingMs(deadline)))
-            return false;
-    return socket.read(1) == QByteArray(1, acceptedAnswer);
-}
+public:
+    Sender(int socket, QObject* parent, std::function<void(const QString&)> take)
+        : QObject(parent)
+        , socket_(socket)
+        , take_(std::move(take))
+        , notifier_(socket, QSocketNotifier::Read, this)
+    {
+        connect(&notifier_, &QSocketNotifier::activated, this, &Sender::read);
+        QTimer::singleShot(senderTimeoutMs, this, &Sender::drop);
+    }
+    ~Sender() override { close(); }
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
+
+private:
+    void read()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                pending_.append(buffer, n);
+                if (pending_.size() > maxMessage + 1)
+                    break; // enough to tell
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            drop(); // closed, or failed, before the message ended
+            return;
+        }
+        const qsizetype end = pending_.indexOf('\0');
+        if (end < 0) {
+            if (pending_.size() > maxMessage)
+                drop(); // too long for a path
+            return;
+        }
+        const std::optional<QString> path = pathIn(pending_.left(end));
+        if (!path || pending_.size() > end + 1) {
+            drop();
+            return;
+        }
+        (void)::send(socket_, &acceptedAnswer, 1, MSG_NOSIGNAL);
+        close();
+        take_(*path);
+        deleteLater();
+    }
+    void drop()
+    {
+        close();
+        deleteLater();
+    }
+    void close()
+    {
+        if (socket_ < 0)
+            return;
+        notifier_.setEnabled(false);
+        ::close(std::exchange(socket_, -1));
+    }
+
+    int socket_;
+    std::function<void(const QString&)> take_;
+    QSocketNotifier notifier_;
+    QByteArray pending_;
+};
 
 } // namespace
 
@@ -86,11 +194,20 @@ bool handOverPath(const QString& path, int timeoutMs, const QString& folder)
 {
     constexpr int retryMs = 100;
     const QDeadlineTimer deadline(timeoutMs);
+    const std::optional<sockaddr_un> address
+        = addressOf(forms::nativePath(handoverSocketPath(folder)));
+    if (!address)
+        return false;
     for (;;) {
-        QLocalSocket socket;
-        socket.connectToServer(handoverSocketPath(folder));
-        if (socket.waitForConnected(remainingMs(deadline)))
-            return sendOver(socket, path, deadline);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket < 0)
+            return false;
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+            const bool taken = sendOver(socket, path, deadline);
+            ::close(socket);
+            return taken;
+        }
+        ::close(socket);
         if (deadline.remainingTime() < retryMs)
             return false;
         QThread::msleep(retryMs);
@@ -99,54 +216,70 @@ bool handOverPath(const QString& path, int timeoutMs, const QString& folder)
 
 HandoverServer::HandoverServer(QObject* parent)
     : QObject(parent)
-{
-    // The socket file is made for the user alone (mode 0700), before it is reachable.
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &HandoverServer::accept);
-}
+{ }
 
-HandoverServer::~HandoverServer() = default;
+HandoverServer::~HandoverServer()
+{
+    if (socket_ < 0)
+        return;
+    ::close(socket_);
+    ::unlink(forms::nativePath(socketPath_).constData());
+}
 
 bool HandoverServer::listen(const QString& folder)
 {
     const QString path = handoverSocketPath(folder);
     QDir().mkpath(QFileInfo(path).path());
-    // The lock holder alone gets here, so a socket file already there is an ended copy's.
-    QLocalServer::removeServer(path);
-    return server_.listen(path);
+    // The socket file is made for the user alone (mode 0700) in a folder of its own that only
+    // the user can enter, then moved into place, so it is never reachable before. The lock
+    // holder alone gets here, so a socket file already there is an ended copy's: replaced.
+    QByteArray staging = forms::nativePath(path) + ".XXXXXX";
+    if (!::mkdtemp(staging.data())) {
+        error_ = systemError("mkdtemp");
+        return false;
+    }
+    const QByteArray inside = staging + "/s";
+    const std::optional<sockaddr_un> address = addressOf(inside);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    bool ok = address && socket >= 0;
+    if (!address)
+        error_ = QStringLiteral("The socket's path is too long");
+    else if (socket < 0)
+        error_ = systemError("socket");
+    else if (!(ok = ::bind(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address)
+                     == 0))
+        error_ = systemError("bind");
+    else if (!(ok = ::chmod(inside.constData(), 0700) == 0 && ::listen(socket, 50) == 0
+                     && ::rename(inside.constData(), forms::nativePath(path).constData()) == 0))
+        error_ = systemError("listen");
+    ::unlink(inside.constData());
+    ::rmdir(staging.constData());
+    if (!ok) {
+        if (socket >= 0)
+            ::close(socket);
+        return false;
+    }
+    socket_ = socket;
+    socketPath_ = path;
+    auto* notifier = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &HandoverServer::accept);
+    return true;
 }
 
 void HandoverServer::accept()
 {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        if (!fromThisUser(*socket)) {
-            drop(socket);
+    for (;;) {
+        const int socket = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (socket < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (!fromThisUser(socket)) {
+            ::close(socket);
             continue;
         }
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(senderTimeoutMs, socket, [socket] { drop(socket); });
-        const auto read = [this, socket] {
-            const QByteArray pending = socket->peek(maxMessage + 1);
-            const qsizetype end = pending.indexOf('\0');
-            if (end < 0) {
-                if (pending.size() > maxMessage)
-                    drop(socket); // too long for a path
-                return;
-            }
-            const std::optional<QString> path = pathIn(pending.left(end));
-            if (!path || pending.size() > end + 1) {
-                drop(socket);
-                return;
-            }
-            socket->readAll();
-            socket->write(&acceptedAnswer, 1);
-            socket->flush();
-            socket->disconnectFromServer();
-            received(*path);
-        };
-        connect(socket, &QLocalSocket::readyRead, this, read);
-        if (socket->bytesAvailable() > 0)
-            read();
+        new Sender(socket, this, [this](const QString& path) { received(path); });
     }
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,7 +38,7 @@ public:
     bool listen(const QString& folder = runtimeFolder());
     // From now on, what came and what comes is signalled, in the order it came.
     void deliver();
-    QString errorString() const { return server_.errorString(); }
+    QString errorString() const { return error_; }
 
 Q_SIGNALS:
     // A path handed over by a later start, absolute and existing when it came.
@@ -51,7 +50,10 @@ private:
     void accept();
     void received(const QString& path);
 
-    QLocalServer server_;
+    // A plain socket of the system's (no network library is loaded at start for it).
+    int socket_ = -1;
+    QString socketPath_;
+    QString error_;
     bool delivering_ = false;
     QStringList kept_; // empty entries ask for the front
 };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace forms {
@@ -68,14 +69,42 @@ DriveTable::DriveTable(QString mountTable)
     : mountTable_(std::move(mountTable))
 { }
 
+namespace {
+
+// When the labels' folder last changed (its links come and go with the labels), empty when
+// there is none.
+QByteArray labelsStamp()
+{
+    struct stat info
+    { };
+    if (::stat("/dev/disk/by-label", &info) != 0)
+        return {};
+    return QByteArray::number(qint64(info.st_ino)) + ' ' + QByteArray::number(info.st_mtim.tv_sec)
+        + '.' + QByteArray::number(info.st_mtim.tv_nsec) + ' '
+        + QByteArray::number(info.st_ctim.tv_sec) + '.' + QByteArray::number(info.st_ctim.tv_nsec);
+}
+
+} // namespace
+
 QList<Drive> DriveTable::drives() const
 {
+    QFile file(mountTable_);
+    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
+    // Bounded: a mount table is small; anything past 1 MB is not one.
+    QByteArray table;
+    while (opened && table.size() < (1 << 20)) {
+        const QByteArray chunk = file.read(std::min<qint64>(1 << 16, (1 << 20) - table.size()));
+        if (chunk.isEmpty())
+            break;
+        table += chunk;
+    }
+    QByteArray stamp = labelsStamp();
+    if (made_ && opened && made_->table == table && made_->labelsStamp == stamp)
+        return made_->drives;
     QList<Drive> result { Drive { "/", {} } };
-    QFile table(mountTable_);
-    if (table.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (opened) {
         const QHash<QString, QString> labels = labelsByDevice();
-        // Bounded: a mount table is small; anything past 1 MB is not one.
-        const QList<QByteArray> lines = table.read(1 << 20).split('\n');
+        const QList<QByteArray> lines = table.split('\n');
         for (const QByteArray& line : lines) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             if (fields.size() < 2)
@@ -95,6 +124,8 @@ QList<Drive> DriveTable::drives() const
     }
     std::sort(result.begin(), result.end(),
         [](const Drive& a, const Drive& b) { return a.mountPoint < b.mountPoint; });
+    if (opened)
+        made_ = Made { std::move(table), std::move(stamp), result };
     return result;
 }
 

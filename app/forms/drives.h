@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace forms {
 
@@ -44,8 +45,18 @@ public:
     void setWorkingDrive(const Drive& drive);
 
 private:
+    // The drives last made from the table, kept while neither the table nor the labels'
+    // folder has changed: start-up and each folder refresh ask for them several times.
+    struct Made
+    {
+        QByteArray table;
+        QByteArray labelsStamp;
+        QList<Drive> drives;
+    };
+
     QString mountTable_;
     QHash<QString, QString> workingFolders_; // mount point -> folder
+    mutable std::optional<Made> made_;
 };
 
 // Helpers of the mount table format, exposed for tests.

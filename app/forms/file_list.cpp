@@ -40,8 +40,9 @@ FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader, 
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
+    // Its owner sets it up before it is shown: the first listing waits until it is wanted.
     try {
-        refresh();
+        stage(path_.get(), pattern_.get());
     } catch (const Error&) {
         // The working folder vanished before start: the list stays empty until it changes.
     }
@@ -49,19 +50,62 @@ FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader, 
 
 void FileListBox::read(const QString& folder, const QString& pattern)
 {
+    stage(folder, pattern);
+    if (!isHidden())
+        fillPending();
+}
+
+void FileListBox::stage(const QString& folder, const QString& pattern)
+{
     if (folder.isEmpty())
         throw Error("Path not found");
-    const QStringList& all = reader_->files(folder, naturalOrder_);
+    const QStringList& all = reader_->files(folder);
     listed_ = reader_->listed();
     viewport()->update();
     const Listing listing { folder, pattern, naturalOrder_, reader_->generation() };
-    if (listing != shownListing_) {
-        names_ = matchingNames(all, pattern);
-        showNames();
-        shownListing_ = listing;
-    }
+    if (listing == shownListing_)
+        pending_.reset();
+    else
+        pending_ = Pending { all, listing };
     clearSelection();
     setCurrentIndex({});
+}
+
+void FileListBox::fillPending() const
+{
+    if (!pending_)
+        return;
+    // Sorting only the names that match costs less than sorting the whole folder.
+    names_ = matchingNames(pending_->all, pending_->listing.pattern);
+    naturalOrder_ ? naturalSort(names_) : names_.sort();
+    pending_->listing.naturalOrder = naturalOrder_;
+    shownListing_ = pending_->listing;
+    pending_.reset();
+    showNames();
+}
+
+int FileListBox::count() const
+{
+    fillPending();
+    return static_cast<int>(names_.size());
+}
+
+QString FileListBox::entry(int index) const
+{
+    fillPending();
+    return names_.value(index);
+}
+
+void FileListBox::selectAll()
+{
+    fillPending();
+    QListView::selectAll();
+}
+
+void FileListBox::showEvent(QShowEvent* event)
+{
+    fillPending();
+    QListView::showEvent(event);
 }
 
 void FileListBox::setPath(const QString& folder)
@@ -87,6 +131,7 @@ void FileListBox::refresh()
         read(path_.get(), pattern_.get());
     } catch (const Error&) {
         // A folder that has vanished lists nothing; assigning a path is what fails.
+        pending_.reset();
         names_.clear();
         showNames();
         shownListing_.reset();
@@ -95,6 +140,7 @@ void FileListBox::refresh()
 
 void FileListBox::addKnownFile(const QString& name)
 {
+    fillPending();
     struct stat info
     { };
     if (listed_ || names_.contains(name) || !NamePattern(pattern_.get()).matches(name)
@@ -118,7 +164,7 @@ void FileListBox::paintEvent(QPaintEvent* event)
         QStringLiteral("This folder cannot be listed."));
 }
 
-void FileListBox::showNames()
+void FileListBox::showNames() const
 {
     // A name that is not valid UTF-8 shows its stray bytes as replacement characters; the
     // entry keeps the real name.
@@ -133,6 +179,8 @@ void FileListBox::setNaturalOrder(bool on)
     if (on == naturalOrder_)
         return;
     naturalOrder_ = on;
+    if (pending_)
+        return; // sorted so when it is filled
     const QString chosen = fileName();
     if (naturalOrder_)
         naturalSort(names_);
@@ -147,6 +195,7 @@ void FileListBox::setNaturalOrder(bool on)
 
 int FileListBox::listIndex() const
 {
+    fillPending();
     const QModelIndex current = currentIndex();
     return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
 }
@@ -159,6 +208,7 @@ QString FileListBox::fileName() const
 
 void FileListBox::setCurrentEntry(const QString& name)
 {
+    fillPending();
     const auto index = names_.indexOf(name);
     if (index >= 0)
         selectionModel()->setCurrentIndex(
@@ -172,6 +222,7 @@ void FileListBox::setMultiSelect(bool on)
 
 bool FileListBox::selected(int index) const
 {
+    fillPending();
     return selectionModel()->isSelected(model_.index(index));
 }
 

@@ -17,6 +17,10 @@ namespace forms {
 // The file list: the files of `Path` that match `Pattern`, in natural order. Setting the
 // path or the pattern re-reads it and clears the selection. Choosing an entry by mouse or
 // keyboard is a click; by keyboard, the click comes once the waiting key presses are handled.
+// The folder is read when asked; a hidden list matches, sorts and shows what was read only
+// once its entries are wanted (it is shown, or asked about them), and a new list not before
+// it is first read or asked: a large folder's names are sorted and shown once, by the lists
+// that show them.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -44,8 +48,8 @@ public:
     // folder's own bytes (native_name.h); the list shows them through displayName().
     QString fileName() const;
     int listIndex() const;
-    int count() const { return static_cast<int>(names_.size()); }
-    QString entry(int index) const { return names_.value(index); }
+    int count() const;
+    QString entry(int index) const;
 
     // Puts the list's current position on the entry `name` without choosing it (no entry is
     // selected), so that the next arrow key moves on from there. Nothing when it is not listed.
@@ -59,10 +63,13 @@ public:
     bool selected(int index) const;
     void setSelected(int index, bool on);
 
+    void selectAll() override;
+
     std::function<void()> onClick;
     std::function<void()> onDblClick;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -71,8 +78,14 @@ protected:
         const QModelIndex& index, const QEvent* event) const override;
 
 private:
+    // Reads the folder (throws when it cannot be listed) and shows what matches, at once
+    // unless the list is hidden.
     void read(const QString& folder, const QString& pattern);
-    void showNames();
+    // Reads the folder and keeps what to list of it for later.
+    void stage(const QString& folder, const QString& pattern);
+    // Matches, sorts and shows the names read last, if that is still to be done.
+    void fillPending() const;
+    void showNames() const;
 
     // What the shown names were listed from: asked for again with nothing changed, the list
     // keeps them instead of matching and showing every name again.
@@ -85,16 +98,25 @@ private:
         bool operator==(const Listing&) const = default;
     };
 
+    // A listing read but not yet shown: the folder's names as read, and what to list of them.
+    struct Pending
+    {
+        QStringList all;
+        Listing listing;
+    };
+
     GuardedValue<QString> path_;
     GuardedValue<QString> pattern_ { QStringLiteral("*.*") };
-    QStringList names_;
-    QStringListModel model_;
+    // Filled when first wanted, also through a const accessor: logically the list's state.
+    mutable QStringList names_;
+    mutable QStringListModel model_;
+    mutable std::optional<Pending> pending_;
     std::shared_ptr<FolderReader> reader_;
     ClickRule clicks_;
     bool keyClickPending_ = false; // a click for a selection moved by key is on its way
     bool naturalOrder_ = false;
     bool listed_ = true;
-    std::optional<Listing> shownListing_;
+    mutable std::optional<Listing> shownListing_;
 };
 
 // The names of `all` that match `pattern`, in their order.

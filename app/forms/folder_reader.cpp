@@ -119,20 +119,14 @@ void FolderReader::read(const QString& folder)
     listed_ = listed;
     stamp_ = stamp;
     files_ = std::move(entries.files);
-    filesOrder_ = Order::None;
     folders_ = std::move(entries.folders);
     naturalSort(folders_);
     ++generation_;
 }
 
-const QStringList& FolderReader::files(const QString& folder, bool naturalOrder)
+const QStringList& FolderReader::files(const QString& folder)
 {
     read(folder);
-    const Order wanted = naturalOrder ? Order::Natural : Order::Plain;
-    if (filesOrder_ != wanted) {
-        naturalOrder ? naturalSort(files_) : files_.sort();
-        filesOrder_ = wanted;
-    }
     return files_;
 }
 

@@ -18,7 +18,8 @@ FolderEntries readFolderEntries(const QString& folder);
 // Whether the folder can be listed now (it exists, is a folder and may be read).
 bool canList(const QString& folder);
 
-// Reads the names of a folder's regular files and sub-folders (hidden ones left out), sorted.
+// Reads the names of a folder's regular files (in the folder's own order) and sub-folders
+// (sorted), hidden ones left out.
 // A name is the bytes the folder gave, carried as native_name.h describes.
 // The lists of one window share a reader, so a folder that has not changed since it was last
 // read is not read again: one refresh of the lists showing a folder of 100,000 files reads it
@@ -28,7 +29,8 @@ class FolderReader
 public:
     // Both throw forms::Error when the folder cannot be listed, unless it may be entered all
     // the same (mode 711): then it has no entries to show, and listed() is false.
-    const QStringList& files(const QString& folder, bool naturalOrder);
+    // The files are left unsorted: each list sorts only the names it shows.
+    const QStringList& files(const QString& folder);
     const QStringList& folders(const QString& folder); // natural order
     // Whether the folder last read could be listed.
     bool listed() const { return listed_; }
@@ -45,14 +47,11 @@ private:
         bool operator==(const Stamp& o) const;
     };
 
-    enum class Order { None, Plain, Natural };
-
     void read(const QString& folder);
 
     QString folder_;
     Stamp stamp_;
     QStringList files_;
-    Order filesOrder_ = Order::None;
     QStringList folders_;
     bool listed_ = true;
     quint64 generation_ = 0;

@@ -43,10 +43,45 @@ NamePattern::NamePattern(const QString& pattern)
         if (!wildcard.isEmpty())
             wildcards_.append(wildcard);
     }
+    const auto isEnding = [](const QString& w) {
+        return w.size() > 1 && w.front() == '*' && !w.sliced(1).contains('*')
+            && !w.sliced(1).contains('?');
+    };
+    if (!wildcards_.isEmpty() && std::all_of(wildcards_.begin(), wildcards_.end(), isEnding)) {
+        for (const QString& wildcard : wildcards_) {
+            endings_.append(wildcard.sliced(1));
+            longestEnding_ = std::max(longestEnding_, wildcard.size() - 1);
+        }
+    }
+}
+
+bool NamePattern::matchesEnding(QStringView name, bool* decided) const
+{
+    // Only the name's last letters are folded; when they are plain ASCII, folding them alone
+    // gives the same letters as folding the whole name would.
+    *decided = false;
+    const QStringView tail = name.right(std::min(name.size(), longestEnding_));
+    QVarLengthArray<char16_t, 32> folded(tail.size());
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        const char16_t u = tail[i].unicode();
+        if (u >= 0x80)
+            return false;
+        folded[i] = u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
+    }
+    *decided = true;
+    const QStringView end(folded.data(), folded.size());
+    return std::any_of(endings_.begin(), endings_.end(),
+        [&](const QString& ending) { return end.endsWith(ending); });
 }
 
 bool NamePattern::matches(const QString& name) const
 {
+    if (!endings_.isEmpty()) {
+        bool decided = false;
+        const bool matched = matchesEnding(name, &decided);
+        if (decided)
+            return matched;
+    }
     // A plain ASCII name, as most are, is folded on the stack; others by Qt's full folding.
     QVarLengthArray<char16_t, 128> ascii;
     QString full;

@@ -15,7 +15,15 @@ public:
     bool matches(const QString& name) const;
 
 private:
+    // Whether `name` ends with one of endings_; `decided` false when its end is not plain
+    // ASCII, which the full match then settles.
+    bool matchesEnding(QStringView name, bool* decided) const;
+
     QStringList wildcards_; // case-folded
+    // When every wildcard is a '*' and a plain ending ("*.jpg"), as the filters' are: the
+    // endings, without their '*', and the longest one's length.
+    QStringList endings_;
+    qsizetype longestEnding_ = 0;
 };
 
 // Natural order as a person expects it: letter case ignored, runs of digits compared as

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 
 namespace forms {
 
@@ -105,6 +106,11 @@ inline QByteArray nativePath(const QString& path)
 
 inline QString displayName(const QString& name)
 {
+    // Most names have no stray byte: they are shown as they are, sharing their text.
+    const auto stray = std::find_if(name.begin(), name.end(),
+        [](QChar c) { return native_name_detail::isEscape(c.unicode()); });
+    if (stray == name.end())
+        return name;
     QString shown = name;
     for (QChar& c : shown) {
         if (native_name_detail::isEscape(c.unicode()))

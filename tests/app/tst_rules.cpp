@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The rules that need no window: conversions, fitting, name matching and order, mount table.
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -303,6 +305,33 @@ private Q_SLOTS:
         QVERIFY(forms::isBrowsableMountPoint("/home"));
         QVERIFY(!forms::isBrowsableMountPoint("/proc"));
         QVERIFY(!forms::isBrowsableMountPoint("/mediaX"));
+    }
+
+    // The drives follow the mount table as it is at each call: one mounted or gone since the
+    // last call is there or gone at the next.
+    void drivesFollowTheTable()
+    {
+        QTemporaryDir dir;
+        const QString table = dir.filePath("mounts");
+        const auto write = [&table](const QByteArray& text) {
+            QFile file(table);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        };
+        const auto mountPoints = [](const forms::DriveTable& drives) {
+            QStringList points;
+            for (const forms::Drive& drive : drives.drives())
+                points << drive.mountPoint;
+            return points;
+        };
+        const forms::DriveTable drives(table);
+        write("/dev/a / ext4 rw 0 0\n");
+        QCOMPARE(mountPoints(drives), QStringList({ "/" }));
+        write("/dev/a / ext4 rw 0 0\n/dev/b /media/usb vfat rw 0 0\n");
+        QCOMPARE(mountPoints(drives), QStringList({ "/", "/media/usb" }));
+        QCOMPARE(mountPoints(drives), QStringList({ "/", "/media/usb" }));
+        write("/dev/a / ext4 rw 0 0\n");
+        QCOMPARE(mountPoints(drives), QStringList({ "/" }));
     }
 };
 

@@ -2,25 +2,55 @@
 // Start-up of the main window on a real hive file and real folders, its trap, and its menu
 // bar.
 #include <QAction>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QtEndian>
 #include <optional>
 #include <unistd.h>
 
 #include "app/Form1.h"
+#include "app/banners.h"
 #include "app/forms/dir_list.h"
 #include "app/forms/drop_down.h"
 #include "app/forms/error.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
+#include "app/program_icon.h"
 #include "app/startup_trap.h"
 #include "tests/support/permissions.h"
 #include "tests/support/window_test.h"
 
 namespace {
+
+// The banners' lettering as it was drawn for the stored bitmaps: DejaVu Sans Bold in light
+// blue on black, at the largest pixel size at which the text fits its box with a small margin.
+QImage drawnBanner(QSize size, const QString& text)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    const QRect box = image.rect().adjusted(4, 2, -4, -2);
+    int px = box.height();
+    for (;; --px) {
+        font.setPixelSize(px);
+        const QRect needed = QFontMetrics(font).boundingRect(text);
+        if (px == 7 || (needed.width() <= box.width() && needed.height() <= box.height()))
+            break;
+    }
+    painter.setFont(font);
+    painter.setPen(QColor(102, 204, 255));
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
 
 QStringList captions(const QMenu* menu)
 {
@@ -334,6 +364,83 @@ private Q_SLOTS:
         for (int x = 0; x < select.width() && !lettering; ++x)
             lettering = select.pixelColor(x, select.height() / 2).blue() > 200;
         QVERIFY(lettering);
+    }
+
+    // The stored bitmaps are the lettering drawn with the font the install script adds
+    // (LUMORA_WRITE_BANNERS=DIR writes the drawn ones there, to store them again: 8-bit
+    // bitmaps, each banner having fewer than 256 colours).
+    void bannersAreTheirLettering_data()
+    {
+        QTest::addColumn<int>("banner");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("wait") << int(Banner::Wait) << QSize(199, 25) << "Please Wait..."
+                              << "wait.bmp";
+        QTest::newRow("select") << int(Banner::Select) << QSize(179, 36) << "Please Select A File"
+                                << "select.bmp";
+        QTest::newRow("finished") << int(Banner::Finished) << QSize(179, 36) << "Process Finished!"
+                                  << "finished.bmp";
+        QTest::newRow("error") << int(Banner::Error) << QSize(179, 36) << "Error Occur!"
+                               << "error.bmp";
+        QTest::newRow("product name")
+            << int(Banner::ProductName) << QSize(144, 30) << "Lumora Viewer 99"
+            << "product-name.bmp";
+    }
+    void bannersAreTheirLettering()
+    {
+        QFETCH(int, banner);
+        QFETCH(QSize, size);
+        QFETCH(QString, text);
+        QFETCH(QString, file);
+        const QImage stored = bannerImage(static_cast<Banner>(banner));
+        QCOMPARE(stored.size(), size);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        const QImage drawn = drawnBanner(size, text);
+        if (const QString dir = qEnvironmentVariable("LUMORA_WRITE_BANNERS"); !dir.isEmpty())
+            QVERIFY(drawn.convertToFormat(QImage::Format_Indexed8).save(dir + '/' + file, "BMP"));
+        if (QFontInfo(font).family() != "DejaVu Sans" || !QFontInfo(font).bold())
+            QSKIP("DejaVu Sans Bold is not installed");
+        QCOMPARE(stored.convertToFormat(QImage::Format_RGB32), drawn);
+    }
+
+    // The program's icon is the SVG's drawing at every size: stored at the sizes a window's
+    // icon is set at, drawn from the SVG at others (LUMORA_WRITE_ICON_PIXELS=DIR writes the
+    // drawings there, to store them again).
+    void programIconIsTheSvg_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("stored");
+        for (const int side : programIconStoredSizes())
+            QTest::addRow("%d stored", side) << side << true;
+        QTest::newRow("22 drawn") << 22 << false;
+        QTest::newRow("48 drawn") << 48 << false;
+    }
+    void programIconIsTheSvg()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, stored);
+        const QIcon svg = svgProgramIcon();
+        if (svg.pixmap(side).isNull())
+            QSKIP("Qt's SVG icon engine is not installed");
+        const QImage drawn = svg.pixmap(side).toImage();
+        const QString dir = qEnvironmentVariable("LUMORA_WRITE_ICON_PIXELS");
+        if (stored && !dir.isEmpty()) {
+            QFile file(QStringLiteral("%1/lumora-viewer-%2.argb32").arg(dir).arg(side));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int y = 0; y < side; ++y) {
+                QByteArray row(qsizetype(side) * 4, '\0');
+                qToLittleEndian<quint32>(drawn.constScanLine(y), side, row.data());
+                file.write(row);
+            }
+        }
+        QCOMPARE(storedProgramIcon(side).isNull(), !stored);
+        if (stored)
+            QCOMPARE(storedProgramIcon(side), drawn);
+        QCOMPARE(programIcon().pixmap(side).toImage(), drawn);
+        QCOMPARE(programIcon().pixmap(side, QIcon::Disabled).toImage(),
+            svg.pixmap(side, QIcon::Disabled).toImage());
     }
 
     void layoutIsFixed()

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <dirent.h>
 #include <functional>
+#include <memory>
 
 #include "app/forms/dir_list.h"
 #include "app/forms/drive_list.h"
@@ -17,6 +18,7 @@
 #include "app/forms/drop_down.h"
 #include "app/forms/error.h"
 #include "app/forms/file_list.h"
+#include "app/forms/folder_reader.h"
 #include "app/forms/image_control.h"
 #include "app/forms/messages.h"
 #include "app/forms/picture_box.h"
@@ -434,6 +436,60 @@ private Q_SLOTS:
             listed << f.list->entry(i);
         QCOMPARE(listed, entries);
         QCOMPARE(QDir(f.root.path()).relativeFilePath(f.list->path()), path);
+    }
+
+    // A hidden list (the window's playlist and PicFolder list) matches and sorts what was read
+    // only once its entries are wanted: then it shows what a list shown all along shows, as the
+    // folder was when it was read, and the shown names are the entries.
+    void hiddenListWhenWanted_data()
+    {
+        QTest::addColumn<FileStep>("want");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("shown") << FileStep([](FileFixture& f) { f.list->show(); }) << false;
+        QTest::newRow("asked how many")
+            << FileStep([](FileFixture& f) { (void)f.list->count(); }) << false;
+        QTest::newRow("all marked") << FileStep([](FileFixture& f) {
+            f.list->setMultiSelect(true);
+            f.list->selectAll();
+        }) << true;
+    }
+    void hiddenListWhenWanted()
+    {
+        QFETCH(FileStep, want);
+        QFETCH(bool, marked);
+        FileFixture f;
+        for (const char* name : { "b10.jpg", "B9.JPG", "a.jpg", "c.jpg", "notes.txt", "sub/x.jpg" })
+            writeFile(f.path(name), "x");
+        const auto reader = std::make_shared<forms::FolderReader>();
+        auto* shown = new forms::FileListBox(&f.window, reader, true);
+        delete f.list;
+        f.list = new forms::FileListBox(&f.window, reader, true);
+        f.list->hide();
+        show(f.window);
+        for (forms::FileListBox* list : { shown, f.list }) {
+            list->setPattern("*.jpg");
+            list->setPath(f.path("sub"));
+            list->setPath(f.root.path());
+        }
+        QVERIFY(QFile::remove(f.path("c.jpg"))); // after the read: still listed
+        writeFile(f.path("a2.jpg"), "x"); // likewise not listed yet
+        want(f);
+        const QStringList expected { "a.jpg", "B9.JPG", "b10.jpg", "c.jpg" };
+        QStringList listed, rows;
+        for (int i = 0; i < f.list->count(); ++i) {
+            listed << f.list->entry(i);
+            rows << f.list->model()->index(i, 0).data().toString();
+            QCOMPARE(f.list->selected(i), marked);
+        }
+        QCOMPARE(listed, expected);
+        QCOMPARE(rows, expected);
+        QCOMPARE(f.list->model()->rowCount(), 4);
+        for (int i = 0; i < shown->count(); ++i)
+            QCOMPARE(shown->entry(i), expected[i]);
+        // The next read sees the folder as it is now.
+        f.list->refresh();
+        QCOMPARE(f.list->count(), 4);
+        QCOMPARE(f.list->entry(1), "a2.jpg");
     }
 
     void pictureInPane_data()
