@@ -392,7 +392,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("playable");
         QTest::newRow("emf") << emf(emfRect(0, 0, 10, 10)) << true;
-        QTest::newRow("emf+ only") << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12 })) << false;
+        QTest::newRow("emf+ only") << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12 })) << true;
         QTest::newRow("dual emf+ and gdi")
             << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12 }) + emfRect(0, 0, 10, 10)) << true;
         QByteArray pastEnd = emf(emfRect(0, 0, 10, 10));

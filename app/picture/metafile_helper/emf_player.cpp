@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Plays the records of an EMF file. Every record's size is checked against the file before
 // it is read, and every count inside it against the record.
+#include "app/picture/metafile_helper/emfplus_player.h"
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 #include "app/picture/metafile_helper/record_reader.h"
@@ -69,7 +70,7 @@ std::optional<QImage> readBitmap(const RecordReader& r, std::uint32_t offBmi, st
 class EmfPlayer
 {
 public:
-    EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels);
+    EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, int depth);
     void play();
 
 private:
@@ -86,6 +87,9 @@ private:
 
     std::string_view bytes_;
     GdiCanvas canvas_;
+    // For files drawn in EMF+ records: their player, the EMF's drawing records left out
+    // where it does not ask for them.
+    std::optional<EmfPlusPlayer> emfPlus_;
 };
 
 QTransform frameToOutput(std::string_view bytes, QSize pixels, QSizeF& unitsPerMm)
@@ -144,7 +148,61 @@ bool drawsSomething(std::uint32_t type)
         || (type >= 85 && type <= 92) || type == 114 || type == 116;
 }
 
-EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels)
+// The records of an EMF+ comment, after its "EMF+" mark; empty for other comments.
+std::string_view emfPlusRecords(std::string_view record)
+{
+    if (record.size() < 16)
+        return {};
+    RecordReader r(record);
+    r.seek(8);
+    const std::uint32_t length = r.u32();
+    if (r.u32() != emfPlusComment)
+        return {};
+    return record.substr(16, std::min<std::size_t>(record.size() - 16, std::max(length, 4U) - 4));
+}
+
+// What a walk over the records finds, drawing nothing.
+struct EmfScan
+{
+    bool complete = false; // every record fits, up to the end record
+    bool drawsGdi = false;
+    bool emfPlus = false;
+    bool dual = false; // the EMF+ header says the EMF records draw the picture too
+};
+
+EmfScan scanEmf(std::string_view bytes)
+{
+    EmfScan scan;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        RecordReader head(bytes.substr(at, 8));
+        const std::uint32_t type = head.u32();
+        const std::uint32_t size = head.u32();
+        if (size < 8 || size % 4 != 0 || size > bytes.size() - at)
+            return scan;
+        if (type == 14) {
+            scan.complete = true;
+            return scan;
+        }
+        if (type == 70) {
+            const std::string_view plus = emfPlusRecords(bytes.substr(at, size));
+            if (!plus.empty() && !scan.emfPlus)
+                scan.dual = EmfPlusPlayer::headerSaysDual(plus);
+            scan.emfPlus = scan.emfPlus || !plus.empty();
+        }
+        scan.drawsGdi = scan.drawsGdi || drawsSomething(type);
+        at += size;
+    }
+    return scan;
+}
+
+// EMF+ files are drawn in their EMF+ records unless their EMF records draw the picture too.
+bool drawnInEmfPlus(const EmfScan& scan)
+{
+    return scan.emfPlus && !(scan.dual && scan.drawsGdi);
+}
+
+EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, int depth)
     : bytes_(bytes)
     , canvas_(emfCanvas(bytes, painter, pixels))
 {
@@ -152,13 +210,16 @@ EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels)
     h.seek(52);
     if (h.u32() > manyRecords)
         canvas_.drawAliasedLines();
+    if (drawnInEmfPlus(scanEmf(bytes))) {
+        QSizeF unitsPerMm;
+        emfPlus_.emplace(painter, frameToOutput(bytes, pixels, unitsPerMm), canvas_.dibBudget(),
+            bytes.size(), depth);
+    }
 }
 
 void EmfPlayer::play()
 {
     std::size_t at = 0;
-    bool drawnGdi = false;
-    bool emfPlus = false;
     while (at + 8 <= bytes_.size()) {
         RecordReader head(bytes_.substr(at, 8));
         const std::uint32_t type = head.u32();
@@ -169,20 +230,19 @@ void EmfPlayer::play()
         r.seek(8);
         if (type == 14) // EMR_EOF
             break;
-        if (type == 70 && size >= 16) { // a comment; EMF+ ones mark dual or EMF+-only files
-            RecordReader c(bytes_.substr(at + 12, size - 12));
-            emfPlus = emfPlus || c.u32() == emfPlusComment;
+        at += size;
+        if (emfPlus_) {
+            if (const auto plus = emfPlusRecords(r.all()); type == 70 && !plus.empty())
+                emfPlus_->play(plus);
+            if (drawsSomething(type) && !emfPlus_->drawsGdi())
+                continue;
         }
-        drawnGdi = drawnGdi || drawsSomething(type);
         try {
             record(type, r);
         } catch (const std::runtime_error&) {
             // A record short of its own fields is left out, as GDI leaves it out.
         }
-        at += size;
     }
-    if (emfPlus && !drawnGdi)
-        throw std::runtime_error("the EMF draws with EMF+ records only");
 }
 
 void EmfPlayer::record(std::uint32_t type, RecordReader& r)
@@ -648,29 +708,13 @@ void EmfPlayer::stretchDibits(RecordReader& r, bool stretched)
 
 bool emfPlayable(std::string_view bytes)
 {
-    std::size_t at = 0;
-    bool drawnGdi = false;
-    bool emfPlus = false;
-    while (at + 8 <= bytes.size()) {
-        RecordReader head(bytes.substr(at, 8));
-        const std::uint32_t type = head.u32();
-        const std::uint32_t size = head.u32();
-        if (size < 8 || size % 4 != 0 || size > bytes.size() - at)
-            return false;
-        if (type == 14)
-            return drawnGdi || !emfPlus;
-        if (type == 70 && size >= 16)
-            emfPlus = emfPlus || RecordReader(bytes.substr(at + 12, 4)).u32() == emfPlusComment;
-        drawnGdi = drawnGdi || drawsSomething(type);
-        at += size;
-    }
-    // Cut short before its end record.
-    return false;
+    // Cut short before its end record, or a record past the file's end: not played.
+    return scanEmf(bytes).complete;
 }
 
-void playEmf(std::string_view bytes, QPainter& painter, QSize pixels)
+void playEmf(std::string_view bytes, QPainter& painter, QSize pixels, int depth)
 {
-    EmfPlayer player(bytes, painter, pixels);
+    EmfPlayer player(bytes, painter, pixels, depth);
     player.play();
 }
 

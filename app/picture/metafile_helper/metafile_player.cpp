@@ -24,7 +24,7 @@ bool playable(std::string_view bytes)
     return false;
 }
 
-QImage playMetafile(std::string_view bytes, QSize pixels)
+QImage playMetafile(std::string_view bytes, QSize pixels, int depth)
 {
     const auto kind = forms::metafileKindOf(bytes);
     if (kind == forms::MetafileKind::None)
@@ -36,7 +36,7 @@ QImage playMetafile(std::string_view bytes, QSize pixels)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     if (kind == forms::MetafileKind::Emf)
-        playEmf(bytes, painter, pixels);
+        playEmf(bytes, painter, pixels, depth);
     else
         playWmf(bytes, painter, pixels);
     painter.end();
