@@ -327,6 +327,29 @@ private Q_SLOTS:
             << plusFile(plus(0x4008, 0x8506, dwords({ whole.size() }) + whole.left(20))
                    + plus(0x4008, 0x8506, dwords({ whole.size() }) + whole.mid(20)) + drawImage)
             << QPoint(80, 80) << w;
+        // The file's bitmaps share one budget: a GDI bitmap claiming all of it leaves none.
+        QByteArray claim = dwords({ 40, 65536, 1024 });
+        put16(claim, 1);
+        put16(claim, 24);
+        claim += dwords({ 0, 0, 0, 0, 0, 0 });
+        const QByteArray greedy = emr(
+            81, { 0, 0, 99, 99, 0, 0, 0, 0, 1, 1, 80, 40, 120, 0, 0, 0x00CC0020, 1, 1 }, claim);
+        QTest::newRow("compressed bitmap past the budget left out") << emf(comment(plus(0x4004, 0))
+            + greedy
+            + comment(object(5, 6,
+                          dwords({ 0xDBC01002, 1, 2, 2, 0, 0x0026200A, 1 }) + png
+                              + QByteArray((4 - png.size() % 4) % 4, '\0'))
+                + drawImage)) << QPoint(50, 50) << w;
+        // Metafiles drawn as images, played up to three deep.
+        QByteArray nest = plusFile(fillRect(0, 0, 100, 100, blue));
+        for (int level = 1; level <= 4; ++level) {
+            nest = plusFile(object(5, 6, dwords({ 0xDBC01002, 2, 3, nest.size() }) + nest)
+                + plus(0x401A, 6, dwords({ 0xFF, 2 }) + floats({ 0, 0, 1, 1, 0, 0, 100, 100 })));
+            if (level == 1 || level == 3)
+                QTest::addRow("metafile image nested %d deep", level)
+                    << nest << QPoint(50, 50) << b;
+        }
+        QTest::newRow("metafile image nested past the bound") << nest << QPoint(50, 50) << w;
         QTest::newRow("clear") << plusFile(plus(0x4009, 0, dwords({ blue }))) << QPoint(50, 50)
                                << b;
 
@@ -430,7 +453,7 @@ private Q_SLOTS:
             << plusFile(plus(0x400A, 0x8000, dwords({ red, 1000 }) + floats({ 0, 0, 9, 9 })))
             << true;
         QTest::newRow("points past the record")
-            << plusFile(plus(0x400C, 0x8000, dwords({ red, 0x20000000 }))) << true;
+            << plusFile(plus(0x400C, 0x8000, dwords({ red, 0xFFFFFFF0 }))) << true;
         QTest::newRow("object id past the table") << plusFile(solidBrush(64, red)) << true;
         QTest::newRow("drawn with an id past the table")
             << plusFile(plus(0x400A, 0, dwords({ 99, 1 }) + floats({ 0, 0, 9, 9 }))) << true;
