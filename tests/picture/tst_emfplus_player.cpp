@@ -207,6 +207,23 @@ private Q_SLOTS:
         QTest::newRow("draw lines with a wide pen") << plusFile(
             pen(1, 10, blue) + plus(0x400D, 1, dwords({ 2 }) + floats({ 0, 50, 100, 50 })))
                                                     << QPoint(50, 53) << b;
+        // Shapes reaching millions of pixels past the picture, cut to it before drawing.
+        QTest::newRow("far-reaching polygon") << plusFile(
+            plus(0x400C, 0x8000, dwords({ red, 3 }) + floats({ 0, 0, 1e7F, 0, 0, 100 })))
+                                              << QPoint(50, 50) << r;
+        QTest::newRow("far-reaching polygon: outside it") << plusFile(
+            plus(0x400C, 0x8000, dwords({ red, 3 }) + floats({ 0, 10, 1e7F, 10, 0, 100 })))
+                                                          << QPoint(50, 5) << w;
+        QTest::newRow("far-reaching dashed line") << plusFile(
+            object(2, 1, dwords({ 0xDBC01002, 0, 0x20, 2, f(4), 1, 0xDBC01002, 0, blue }))
+            + plus(0x400D, 1, dwords({ 3 }) + floats({ -1e7F, 50, 1e7F, 50, 50, 1e7F })))
+                                                  << QPoint(50, 50) << b;
+        QTest::newRow("far-reaching line: its turn") << plusFile(pen(1, 4, blue)
+            + plus(0x400D, 1, dwords({ 3 }) + floats({ -1e7F, 20, 70, 20, 70, 1e7F })))
+                                                     << QPoint(70, 60) << b;
+        QTest::newRow("far-reaching line: its corner joined") << plusFile(pen(1, 4, blue)
+            + plus(0x400D, 1, dwords({ 3 }) + floats({ -1e7F, 20, 70, 20, 70, 1e7F })))
+                                                              << QPoint(71, 18) << b;
         QTest::newRow("draw rects: the inside stays") << plusFile(
             pen(1, 4, blue) + plus(0x400B, 1, dwords({ 1 }) + floats({ 10, 10, 80, 80 })))
                                                       << QPoint(50, 50) << w;

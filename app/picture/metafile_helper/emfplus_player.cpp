@@ -19,6 +19,7 @@ constexpr std::size_t objectCount = 64;
 constexpr std::size_t maxSaved = 4096;
 constexpr int maxDepth = 3;
 constexpr std::uint64_t maxObjectBytes = 256ULL << 20;
+constexpr double maxDashes = 100'000;
 
 constexpr std::uint16_t solidColor = 0x8000, compressed = 0x4000, closedOrWinding = 0x2000,
                         relative = 0x0800, append = 0x2000;
@@ -94,6 +95,107 @@ QPainterPath polygonPath(const QPolygonF& points, bool close)
     return path;
 }
 
+// The rectangle a path is, when it is one with sides along the axes: a clip the painter
+// keeps far more cheaply than a path.
+std::optional<QRectF> rectangleOf(const QPainterPath& path)
+{
+    const QRectF box = path.boundingRect();
+    if (path.elementCount() != 5 && path.elementCount() != 4)
+        return std::nullopt;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (!(e.isMoveTo() || e.isLineTo()) || (e.x != box.left() && e.x != box.right())
+            || (e.y != box.top() && e.y != box.bottom()))
+            return std::nullopt;
+    }
+    return box;
+}
+
+// A polygon cut to a rectangle (Sutherland-Hodgman): what it fills inside the rectangle is
+// kept, under either fill rule.
+QPolygonF cutPolygon(QPolygonF polygon, const QRectF& box)
+{
+    const auto cutBy = [&](auto inside, auto cross) {
+        QPolygonF out;
+        for (qsizetype i = 0; i < polygon.size(); ++i) {
+            const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+            if (inside(a))
+                out << a;
+            if (inside(a) != inside(b))
+                out << cross(a, b);
+        }
+        polygon = out;
+    };
+    const auto atX = [](QPointF a, QPointF b, double x) {
+        return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+    };
+    const auto atY = [](QPointF a, QPointF b, double y) {
+        return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
+    };
+    cutBy([&](QPointF p) { return p.x() >= box.left(); },
+        [&](QPointF a, QPointF b) { return atX(a, b, box.left()); });
+    cutBy([&](QPointF p) { return p.x() <= box.right(); },
+        [&](QPointF a, QPointF b) { return atX(a, b, box.right()); });
+    cutBy([&](QPointF p) { return p.y() >= box.top(); },
+        [&](QPointF a, QPointF b) { return atY(a, b, box.top()); });
+    cutBy([&](QPointF p) { return p.y() <= box.bottom(); },
+        [&](QPointF a, QPointF b) { return atY(a, b, box.bottom()); });
+    return polygon;
+}
+
+// The pieces of a line inside a rectangle (Liang-Barsky on each segment).
+QPainterPath cutLine(const QPolygonF& line, const QRectF& box)
+{
+    QPainterPath pieces;
+    bool open = false;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QPointF a = line[i], d = line[i + 1] - line[i];
+        double t0 = 0, t1 = 1;
+        const auto edge = [&](double p, double q) {
+            if (p == 0)
+                return q >= 0;
+            const double r = q / p;
+            if (p < 0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
+            return t0 <= t1;
+        };
+        if (!(edge(-d.x(), a.x() - box.left()) && edge(d.x(), box.right() - a.x())
+                && edge(-d.y(), a.y() - box.top()) && edge(d.y(), box.bottom() - a.y()))) {
+            open = false;
+            continue;
+        }
+        if (!open || t0 > 0)
+            pieces.moveTo(a + t0 * d);
+        pieces.lineTo(a + t1 * d);
+        open = t1 >= 1;
+    }
+    return pieces;
+}
+
+// A path reaching far past the picture, in output pixels, cut to the picture and a margin:
+// the painter would flatten, dash and stroke it whole at its full size.
+std::optional<QPainterPath> farReaching(
+    const QPainterPath& path, const QTransform& t, QSize device, bool filled, double margin)
+{
+    const QRectF box = t.mapRect(path.controlPointRect());
+    const double side = std::max({ device.width(), device.height(), 1 });
+    if (box.width() < 16 * side && box.height() < 16 * side)
+        return std::nullopt;
+    const QRectF kept = QRectF(QPointF(), QSizeF(device))
+                            .adjusted(-side - margin, -side - margin, side + margin, side + margin);
+    QPainterPath cut;
+    cut.setFillRule(path.fillRule());
+    for (const QPolygonF& polygon : path.toSubpathPolygons(t)) {
+        if (filled)
+            cut.addPolygon(cutPolygon(polygon, kept));
+        else
+            cut.addPath(cutLine(polygon, kept));
+    }
+    return cut;
+}
+
 QPainter::CompositionMode compositionOf(bool sourceCopy)
 {
     return sourceCopy ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver;
@@ -132,6 +234,7 @@ bool EmfPlusPlayer::headerSaysDual(std::string_view records)
 void EmfPlusPlayer::play(std::string_view records)
 {
     gdi_ = false;
+    clipSet_.reset();
     painter_.save();
     std::size_t at = 0;
     try {
@@ -249,11 +352,17 @@ QTransform EmfPlusPlayer::worldToOutput() const
 
 void EmfPlusPlayer::prepare(const QTransform& toOutput)
 {
-    painter_.setTransform(QTransform());
-    if (state_.clip)
-        painter_.setClipPath(*state_.clip);
-    else
-        painter_.setClipping(false);
+    // A clip is made anew by the painter each time it is set: only when it changed.
+    if (!clipSet_ || *clipSet_ != state_.clip) {
+        painter_.setTransform(QTransform());
+        if (!state_.clip)
+            painter_.setClipping(false);
+        else if (const auto box = rectangleOf(*state_.clip))
+            painter_.setClipRect(*box);
+        else
+            painter_.setClipPath(*state_.clip);
+        clipSet_ = state_.clip;
+    }
     painter_.setTransform(toOutput);
     painter_.setRenderHint(QPainter::Antialiasing, state_.antialias);
     painter_.setRenderHint(QPainter::TextAntialiasing, state_.textAntialias);
@@ -274,6 +383,12 @@ void EmfPlusPlayer::fill(const QPainterPath& path, std::uint16_t flags, std::uin
         if (b->devicePattern)
             qt.setTransform(t.inverted());
     } else {
+        return;
+    }
+    if (const auto lines = farReaching(path, t, painter_.window().size(), true, 0)) {
+        qt.setTransform(qt.transform() * t);
+        prepare(QTransform());
+        painter_.fillPath(*lines, qt);
         return;
     }
     prepare(t);
@@ -297,6 +412,28 @@ void EmfPlusPlayer::stroke(const QPainterPath& path, std::uint32_t pen)
         qt.setCosmetic(true);
     } else {
         qt.setWidthF(width);
+    }
+    // Dashes along a line far longer than the picture would be counted in millions by the
+    // painter's dasher: past a hundred thousand the line is drawn solid.
+    if (qt.style() != Qt::SolidLine && qt.style() != Qt::NoPen) {
+        double period = 0;
+        for (const double d : qt.dashPattern())
+            period += d;
+        period *= std::max(width * scale, 1.0);
+        if (!(t.map(path).length() < period * maxDashes))
+            qt.setStyle(Qt::SolidLine);
+    }
+    if (const auto lines = farReaching(path, t, painter_.window().size(), false, width * scale)) {
+        if (!qt.isCosmetic())
+            qt.setWidthF(width * scale);
+        qt.setBrush([&] {
+            QBrush b = qt.brush();
+            b.setTransform(b.transform() * t);
+            return b;
+        }());
+        prepare(QTransform());
+        painter_.strokePath(*lines, qt);
+        return;
     }
     prepare(t);
     painter_.strokePath(path, qt);

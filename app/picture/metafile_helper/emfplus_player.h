@@ -88,6 +88,8 @@ private:
     std::vector<std::pair<std::uint32_t, State>> saved_;
     std::array<PlusObject, 64> objects_;
     std::optional<Pending> pending_;
+    // The clip last given to the painter in this comment's records; none: not given yet.
+    std::optional<std::optional<QPainterPath>> clipSet_;
 };
 
 } // namespace metafile_helper
