@@ -431,6 +431,14 @@ private Q_SLOTS:
         put16(glyphs, 'H');
         put16(glyphs, 'H');
         glyphs += floats({ 10, 80, 60, 80 });
+        // Letters stretched along one axis past the picture's size are left out: the
+        // painter's glyph cache would hold them whole (and crashed on some).
+        QByteArray tall = dwords({ 0xFF000000, 1, 0, 1 });
+        put16(tall, 'H');
+        tall += floats({ 33, 0.9F }) + QByteArray(2, '\0');
+        QTest::newRow("glyph stretched past the picture") << plusFile(fontObject
+            + plus(0x402A, 0, floats({ 0.3F, 0, 0, 100, 0, 0 })) + plus(0x4036, 0x8007, tall))
+                                                          << QRect() << QRect(0, 0, 100, 100);
         QTest::newRow("glyphs at their positions")
             << plusFile(fontObject + plus(0x4036, 0x8007, glyphs)) << QRect(10, 55, 80, 25)
             << QRect(0, 0, 100, 45);
@@ -449,7 +457,7 @@ private Q_SLOTS:
                         return true;
             return false;
         };
-        QVERIFY(dark(inked));
+        QVERIFY(inked.isEmpty() || dark(inked));
         QVERIFY(!dark(blank));
     }
 

@@ -104,8 +104,10 @@ std::optional<QRectF> rectangleOf(const QPainterPath& path)
         return std::nullopt;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
+        const QPainterPath::Element before
+            = path.elementAt(i == 0 ? path.elementCount() - 1 : i - 1);
         if (!(e.isMoveTo() || e.isLineTo()) || (e.x != box.left() && e.x != box.right())
-            || (e.y != box.top() && e.y != box.bottom()))
+            || (e.y != box.top() && e.y != box.bottom()) || (e.x != before.x && e.y != before.y))
             return std::nullopt;
     }
     return box;
@@ -788,6 +790,18 @@ void EmfPlusPlayer::drawImage(std::uint16_t flags, RecordReader& r, bool points)
     painter_.drawImage(source, image->bitmap, source);
 }
 
+bool EmfPlusPlayer::drawableText(double em, const QTransform& t) const
+{
+    // Letters over twice the picture's size along either axis, or under a tenth of a pixel,
+    // are left out: the painter's glyph cache would hold them whole.
+    if (!usable(t))
+        return false;
+    const double along = std::hypot(t.m11(), t.m12()) * em;
+    const double across = std::hypot(t.m21(), t.m22()) * em;
+    const double largest = std::max(painter_.window().width(), painter_.window().height());
+    return std::min(along, across) >= 0.1 && std::max(along, across) <= 2 * largest;
+}
+
 std::optional<QFont> EmfPlusPlayer::qtFont(std::uint32_t id, double& em) const
 {
     const auto* font = objectAs<PlusFont>(id);
@@ -819,10 +833,7 @@ void EmfPlusPlayer::drawString(std::uint16_t flags, RecordReader& r)
     double em = 0;
     const auto font = qtFont(flags & 0xFF, em);
     const QTransform t = worldToOutput();
-    // Letters over twice the picture's size, or under a tenth of a pixel, are left out.
-    const double outputEm = em * std::sqrt(std::abs(t.determinant()));
-    const double largest = std::max(painter_.window().width(), painter_.window().height());
-    if (!font || !(outputEm >= 0.1 && outputEm <= 2 * largest) || !usable(t))
+    if (!font || !drawableText(em, t))
         return;
     PlusStringFormat format;
     if (formatId < objectCount)
@@ -875,9 +886,7 @@ void EmfPlusPlayer::drawDriverString(std::uint16_t flags, RecordReader& r)
     double em = 0;
     const auto font = qtFont(flags & 0xFF, em);
     const QTransform t = matrix * worldToOutput();
-    const double outputEm = em * std::sqrt(std::abs(t.determinant()));
-    const double largest = std::max(painter_.window().width(), painter_.window().height());
-    if (!font || count == 0 || !(outputEm >= 0.1 && outputEm <= 2 * largest) || !usable(t))
+    if (!font || count == 0 || !drawableText(em, t))
         return;
     const double scale = em / 1000;
     const QRawFont raw = QRawFont::fromFont(*font);

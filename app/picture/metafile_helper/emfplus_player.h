@@ -75,6 +75,7 @@ private:
     void combineClip(const std::optional<QPainterPath>& area, std::uint32_t mode);
     void drawMetafile(const std::string& bytes, const QPolygonF& corners);
     std::optional<QFont> qtFont(std::uint32_t id, double& em) const;
+    bool drawableText(double em, const QTransform& t) const;
 
     QPainter& painter_;
     QTransform deviceToOutput_;
