@@ -471,14 +471,14 @@ QImage readPixels(RecordReader& r, int width, int height, int stride, std::uint3
         const auto* row = reinterpret_cast<const unsigned char*>(all.data())
             + std::size_t(y) * std::size_t(stride);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
+        for (std::size_t x = 0; x < std::size_t(width); ++x) {
             QRgb c = qRgb(0, 0, 0);
             switch (format) {
             case 0x00030101: // 1, 4 and 8 bits indexed
             case 0x00030402:
             case 0x00030803: {
-                const int bit = x * bits;
-                const int index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+                const std::size_t bit = x * std::size_t(bits);
+                const int index = (row[bit / 8] >> (8 - bits - int(bit % 8))) & ((1 << bits) - 1);
                 c = std::size_t(index) < palette.size() ? palette[std::size_t(index)]
                                                         : qRgb(0, 0, 0);
                 break;
