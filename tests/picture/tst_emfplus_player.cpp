@@ -3,6 +3,7 @@
 // each draws, told by the colours of chosen pixels, and how it copes with records and
 // objects that lie about their sizes.
 #include "app/picture/metafile_helper/metafile_player.h"
+#include "tests/picture/metafile_bytes.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -11,27 +12,7 @@
 
 namespace {
 
-using Words = std::vector<qint64>;
-
-void put32(QByteArray& out, qint64 value)
-{
-    out.append(4, '\0');
-    qToLittleEndian(quint32(value), out.data() + out.size() - 4);
-}
-
-void put16(QByteArray& out, qint64 value)
-{
-    out.append(2, '\0');
-    qToLittleEndian(quint16(value), out.data() + out.size() - 2);
-}
-
-QByteArray dwords(const Words& values)
-{
-    QByteArray out;
-    for (const qint64 v : values)
-        put32(out, v);
-    return out;
-}
+using namespace metafile_bytes;
 
 // A float's bits, for dwords().
 qint64 f(float value)
@@ -45,14 +26,6 @@ QByteArray floats(std::initializer_list<float> values)
     for (const float v : values)
         put32(out, f(v));
     return out;
-}
-
-QByteArray emr(quint32 type, const Words& fields, const QByteArray& extra = {})
-{
-    QByteArray out;
-    put32(out, type);
-    put32(out, 8 + qint64(fields.size()) * 4 + extra.size());
-    return out + dwords(fields) + extra;
 }
 
 // One EMF+ record.
@@ -77,28 +50,16 @@ QByteArray plusHeader(bool dual = false)
     return plus(0x4001, dual ? 1 : 0, dwords({ 0xDBC01002, 1, 96, 96 }));
 }
 
-// An EMF whose frame is 100 x 100 pixels of a 96 dpi reference device, with `records` after
-// an EMF+ header of its own.
-QByteArray emf(const QByteArray& records, bool dual = false)
+// An EMF (a frame of 100 x 100 pixels) of `records` after an EMF+ header of their own.
+QByteArray plusEmf(const QByteArray& records, bool dual = false)
 {
-    const QByteArray body = comment(plusHeader(dual)) + records;
-    const QByteArray end = emr(14, { 0, 16, 20 });
-    QByteArray out;
-    put32(out, 1);
-    put32(out, 108);
-    out += dwords({ 0, 0, 99, 99, 0, 0, 2646, 2646, 0x464D4520, 0x10000 });
-    put32(out, 108 + body.size() + end.size());
-    put32(out, 3);
-    put16(out, 16);
-    put16(out, 0);
-    out += dwords({ 0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0, 508000, 285750 });
-    return out + body + end;
+    return metafile_bytes::emf(comment(plusHeader(dual)) + records);
 }
 
 // EMF+-only files drawing in one comment.
 QByteArray plusFile(const QByteArray& records)
 {
-    return emf(comment(records + plus(0x4002, 0)));
+    return plusEmf(comment(records + plus(0x4002, 0)));
 }
 
 constexpr qint64 red = 0xFFFF0000, blue = 0xFF0000FF, green = 0xFF00FF00;
@@ -351,8 +312,8 @@ private Q_SLOTS:
         claim += dwords({ 0, 0, 0, 0, 0, 0 });
         const QByteArray greedy = emr(
             81, { 0, 0, 99, 99, 0, 0, 0, 0, 1, 1, 80, 40, 120, 0, 0, 0x00CC0020, 1, 1 }, claim);
-        QTest::newRow("compressed bitmap past the budget left out") << emf(comment(plus(0x4004, 0))
-            + greedy
+        QTest::newRow("compressed bitmap past the budget left out") << plusEmf(
+            comment(plus(0x4004, 0)) + greedy
             + comment(object(5, 6,
                           dwords({ 0xDBC01002, 1, 2, 2, 0, 0x0026200A, 1 }) + png
                               + QByteArray((4 - png.size() % 4) % 4, '\0'))
@@ -374,14 +335,15 @@ private Q_SLOTS:
         const QByteArray gdiRect = emr(39, { 1, 0, 0x0000FF, 0 }) + emr(37, { 1 })
             + emr(37, { 0x80000008 }) + emr(43, { 0, 0, 100, 100 });
         QTest::newRow("gdi records left out")
-            << emf(comment(fillRect(0, 0, 50, 50, blue)) + gdiRect) << QPoint(75, 75) << w;
+            << plusEmf(comment(fillRect(0, 0, 50, 50, blue)) + gdiRect) << QPoint(75, 75) << w;
         QTest::newRow("gdi records after a GetDC drawn")
-            << emf(comment(fillRect(0, 0, 50, 50, blue) + plus(0x4004, 0)) + gdiRect)
+            << plusEmf(comment(fillRect(0, 0, 50, 50, blue) + plus(0x4004, 0)) + gdiRect)
             << QPoint(75, 75) << r;
         QTest::newRow("dual file: gdi records drawn")
-            << emf(comment(fillRect(0, 0, 100, 100, blue)) + gdiRect, true) << QPoint(75, 75) << r;
+            << plusEmf(comment(fillRect(0, 0, 100, 100, blue)) + gdiRect, true) << QPoint(75, 75)
+            << r;
         QTest::newRow("dual file: its emf+ records left out")
-            << emf(comment(fillRect(0, 0, 100, 100, blue)) + emr(43, { 0, 0, 10, 10 }), true)
+            << plusEmf(comment(fillRect(0, 0, 100, 100, blue)) + emr(43, { 0, 0, 10, 10 }), true)
             << QPoint(75, 75) << w;
     }
 

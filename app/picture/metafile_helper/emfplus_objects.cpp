@@ -335,26 +335,13 @@ PlusPen readPen(RecordReader& r, DibBudget& budget)
         r.skip(r.u32());
     if (flags & penCustomEnd)
         r.skip(r.u32());
-    switch (style) {
-    case 1:
-        pen.setStyle(Qt::DashLine);
-        break;
-    case 2:
-        pen.setStyle(Qt::DotLine);
-        break;
-    case 3:
-        pen.setStyle(Qt::DashDotLine);
-        break;
-    case 4:
-        pen.setStyle(Qt::DashDotDotLine);
-        break;
-    case 5:
-        if (dashes.size() >= 2 && dashes.size() % 2 == 0)
-            pen.setDashPattern(dashes);
-        break;
-    default:
-        break;
-    }
+    // Solid, dash, dot, dash-dot, dash-dot-dot; 5: the lengths given.
+    static constexpr Qt::PenStyle styles[]
+        = { Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine };
+    if (style >= 0 && std::size_t(style) < std::size(styles))
+        pen.setStyle(styles[style]);
+    else if (style == 5 && dashes.size() >= 2 && dashes.size() % 2 == 0)
+        pen.setDashPattern(dashes);
     if (std::isfinite(dashOffset) && pen.style() != Qt::SolidLine)
         pen.setDashOffset(std::clamp(dashOffset, -1e4, 1e4));
     pen.setBrush(readBrush(r, budget).brush);

@@ -372,21 +372,26 @@ void EmfPlusPlayer::prepare(const QTransform& toOutput)
     painter_.setCompositionMode(compositionOf(state_.sourceCopy));
 }
 
+std::optional<PlusBrush> EmfPlusPlayer::brushOf(std::uint16_t flags, std::uint32_t brush) const
+{
+    if (flags & solidColor)
+        return PlusBrush { QBrush(argb(brush)), false };
+    if (const auto* b = objectAs<PlusBrush>(brush))
+        return *b;
+    return std::nullopt;
+}
+
 void EmfPlusPlayer::fill(const QPainterPath& path, std::uint16_t flags, std::uint32_t brush)
 {
     const QTransform t = worldToOutput();
     if (!usable(t))
         return;
-    QBrush qt;
-    if (flags & solidColor) {
-        qt = QBrush(argb(brush));
-    } else if (const auto* b = objectAs<PlusBrush>(brush)) {
-        qt = b->brush;
-        if (b->devicePattern)
-            qt.setTransform(t.inverted());
-    } else {
+    const auto plus = brushOf(flags, brush);
+    if (!plus)
         return;
-    }
+    QBrush qt = plus->brush;
+    if (plus->devicePattern)
+        qt.setTransform(t.inverted());
     if (const auto lines = farReaching(path, t, painter_.window().size(), true, 0)) {
         qt.setTransform(qt.transform() * t);
         prepare(QTransform());
@@ -854,12 +859,7 @@ void EmfPlusPlayer::drawString(std::uint16_t flags, RecordReader& r)
         box.setSize(QSizeF(0, 0));
     prepare(QTransform::fromScale(scale, scale) * t);
     painter_.setFont(*font);
-    QBrush qt;
-    if (flags & solidColor)
-        qt = QBrush(argb(brush));
-    else if (const auto* b = objectAs<PlusBrush>(brush))
-        qt = b->brush;
-    painter_.setPen(QPen(qt, 0));
+    painter_.setPen(QPen(brushOf(flags, brush).value_or(PlusBrush {}).brush, 0));
     if (box.isEmpty())
         painter_.drawText(box, align | Qt::TextDontClip, text);
     else
@@ -920,12 +920,7 @@ void EmfPlusPlayer::drawDriverString(std::uint16_t flags, RecordReader& r)
     run.setGlyphIndexes(indexes);
     run.setPositions(at);
     prepare(QTransform::fromScale(scale, scale) * t);
-    QBrush qt;
-    if (flags & solidColor)
-        qt = QBrush(argb(brush));
-    else if (const auto* b = objectAs<PlusBrush>(brush))
-        qt = b->brush;
-    painter_.setPen(QPen(qt, 0));
+    painter_.setPen(QPen(brushOf(flags, brush).value_or(PlusBrush {}).brush, 0));
     painter_.drawGlyphRun(QPointF(), run);
 }
 

@@ -70,6 +70,8 @@ private:
     double pagePixelsPerUnit() const;
     QTransform worldToOutput() const;
     void prepare(const QTransform& toOutput);
+    // The brush of a drawing record: its colour (`flags` say so) or its object.
+    std::optional<PlusBrush> brushOf(std::uint16_t flags, std::uint32_t brush) const;
     void fill(const QPainterPath& path, std::uint16_t flags, std::uint32_t brush);
     void stroke(const QPainterPath& path, std::uint32_t pen);
     void combineClip(const std::optional<QPainterPath>& area, std::uint32_t mode);
