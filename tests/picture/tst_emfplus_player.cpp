@@ -474,6 +474,12 @@ private Q_SLOTS:
                         0x401A, 6, dwords({ 0xFF, 2 }) + floats({ 0, 0, 100, 100, x, y, 50, 50 }));
             nested = plusFile(draws);
         }
+        // A curve's tension of 10^38 put its control points past any float (the painter
+        // then took minutes): held.
+        QTest::newRow("curve of an enormous tension") << plusFile(pen(1, 2, blue)
+            + plus(
+                0x4017, 1, dwords({ 0x7F000000, 4 }) + floats({ 10, 10, 90, 10, 90, 90, 10, 90 })))
+                                                      << false;
         QTest::newRow("metafiles drawn inside metafiles, bounded") << nested << false;
     }
 

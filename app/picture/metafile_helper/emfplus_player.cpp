@@ -53,11 +53,14 @@ QPainterPath cardinal(
     const qsizetype count = closed ? n : n - 1;
     if (segments < 0 || first + segments > count)
         segments = count - std::min(first, count);
-    const double t = tension / 3;
+    // Tensions past 0 to 1 bend a curve far off its points: held within a few times that.
+    const double t = (std::isfinite(tension) ? std::clamp(tension, 0.0, 4.0) : 0.5) / 3;
+    const auto held
+        = [](QPointF p) { return QPointF(heldCoordinate(p.x()), heldCoordinate(p.y())); };
     path.moveTo(at(first));
     for (qsizetype i = first; i < first + segments; ++i) {
-        const QPointF c1 = at(i) + t * (at(i + 1) - at(i - 1));
-        const QPointF c2 = at(i + 1) - t * (at(i + 2) - at(i));
+        const QPointF c1 = held(at(i) + t * (at(i + 1) - at(i - 1)));
+        const QPointF c2 = held(at(i + 1) - t * (at(i + 2) - at(i)));
         path.cubicTo(c1, c2, at(i + 1));
     }
     if (closed)
