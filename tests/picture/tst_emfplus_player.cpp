@@ -476,7 +476,8 @@ private Q_SLOTS:
         }
         // A curve's tension of 10^38 put its control points past any float (the painter
         // then took minutes): held.
-        QTest::newRow("curve of an enormous tension") << plusFile(pen(1, 2, blue)
+        QTest::newRow("curve of an enormous tension") << plusFile(
+            object(2, 1, dwords({ 0xDBC01002, 0, 0x20, 2, f(4), 1, 0xDBC01002, 0, blue }))
             + plus(
                 0x4017, 1, dwords({ 0x7F000000, 4 }) + floats({ 10, 10, 90, 10, 90, 90, 10, 90 })))
                                                       << false;
