@@ -357,19 +357,29 @@ private Q_SLOTS:
             qPrintable(QColor(image.pixel(at)).name() + QLatin1String(" for ") + color.name()));
     }
 
-    // A hatch in its two colours, its lines a few pixels apart whatever the scale.
+    // A hatch in its two colours, its lines eight output pixels apart whatever the scale,
+    // starting from the rendering origin.
     void drawsHatches()
     {
-        const QImage image = play(plusFile(plus(0x402E, 0, floats({ 10, 10 }))
-            + object(1, 4, dwords({ 0xDBC01002, 1, 0, blue, green }))
-            + plus(0x400A, 0, dwords({ 4, 1 }) + floats({ 0, 0, 10, 10 }))));
-        int blues = 0, greens = 0;
-        for (int y = 40; y < 56; ++y) {
-            blues += near(image.pixel(50, y), QColor(Qt::blue).rgb()) ? 1 : 0;
-            greens += near(image.pixel(50, y), QColor(Qt::green).rgb()) ? 1 : 0;
-        }
-        QCOMPARE(blues, 2);
-        QCOMPARE(greens, 14);
+        const auto blueRows = [](const QByteArray& before) {
+            const QImage image = play(plusFile(before + plus(0x402E, 0, floats({ 10, 10 }))
+                + object(1, 4, dwords({ 0xDBC01002, 1, 0, blue, green }))
+                + plus(0x400A, 0, dwords({ 4, 1 }) + floats({ 0, 0, 10, 10 }))));
+            QList<int> rows;
+            for (int y = 40; y < 56; ++y) {
+                if (near(image.pixel(50, y), QColor(Qt::blue).rgb()))
+                    rows << y;
+                else if (!near(image.pixel(50, y), QColor(Qt::green).rgb()))
+                    rows << -y;
+            }
+            return rows;
+        };
+        const QList<int> rows = blueRows({});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1] - rows[0], 8);
+        const QList<int> shifted = blueRows(plus(0x401D, 0, dwords({ 0, 3 })));
+        QCOMPARE(shifted.size(), 2);
+        QCOMPARE((shifted[0] - rows[0] + 8) % 8, 3);
     }
 
     // Text in its layout box: a string of the font object's size, glyphs at their positions.

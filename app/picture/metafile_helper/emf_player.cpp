@@ -232,8 +232,8 @@ void EmfPlayer::play()
             break;
         at += size;
         if (emfPlus_) {
-            if (const auto plus = emfPlusRecords(r.all()); type == 70 && !plus.empty())
-                emfPlus_->play(plus);
+            if (type == 70 && !emfPlusRecords(r.all()).empty())
+                emfPlus_->play(emfPlusRecords(r.all()));
             if (drawsSomething(type) && !emfPlus_->drawsGdi())
                 continue;
         }

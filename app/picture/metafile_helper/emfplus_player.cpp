@@ -393,8 +393,10 @@ void EmfPlusPlayer::fill(const QPainterPath& path, std::uint16_t flags, std::uin
     if (!plus)
         return;
     QBrush qt = plus->brush;
-    if (plus->devicePattern)
-        qt.setTransform(t.inverted());
+    if (plus->devicePattern) { // in output pixels, from the rendering origin
+        const QPointF origin = deviceToOutput_.map(renderingOrigin_);
+        qt.setTransform(QTransform::fromTranslate(origin.x(), origin.y()) * t.inverted());
+    }
     if (const auto lines = farReaching(path, t, painter_.window().size(), true, 0)) {
         qt.setTransform(qt.transform() * t);
         prepare(QTransform());
@@ -635,6 +637,11 @@ void EmfPlusPlayer::stateRecord(std::uint16_t type, std::uint16_t flags, RecordR
     case 0x4023:
         state_.sourceCopy = (flags & 0xFF) == 1;
         break;
+    case 0x401D: { // rendering origin: where hatches start, in device units
+        const double x = r.s32();
+        renderingOrigin_ = QPointF(x, r.s32());
+        break;
+    }
     case 0x4025: // save
     case 0x4027: // begin container
     case 0x4028: { // begin container, no parameters

@@ -88,6 +88,7 @@ private:
     bool gdi_ = false;
     bool ended_ = false;
     State state_;
+    QPointF renderingOrigin_;
     std::vector<std::pair<std::uint32_t, State>> saved_;
     std::array<PlusObject, 64> objects_;
     std::optional<Pending> pending_;
