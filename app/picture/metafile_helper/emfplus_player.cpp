@@ -454,7 +454,7 @@ void EmfPlusPlayer::stroke(const QPainterPath& path, std::uint32_t pen)
 void EmfPlusPlayer::shapeRecord(std::uint16_t type, std::uint16_t flags, RecordReader& r)
 {
     const bool small = (flags & compressed) != 0;
-    const std::uint32_t penId = flags & 0xFF;
+    const std::uint32_t flagId = flags & 0xFF; // the pen, path or region in the flags
     switch (type) {
     case 0x400A: { // fill rects
         const std::uint32_t brush = r.u32();
@@ -472,7 +472,7 @@ void EmfPlusPlayer::shapeRecord(std::uint16_t type, std::uint16_t flags, RecordR
         QPainterPath path;
         for (std::uint32_t i = 0; i < count; ++i)
             path.addRect(readPlusRect(r, small));
-        stroke(path, penId);
+        stroke(path, flagId);
         break;
     }
     case 0x400C: { // fill polygon
@@ -483,7 +483,7 @@ void EmfPlusPlayer::shapeRecord(std::uint16_t type, std::uint16_t flags, RecordR
     }
     case 0x400D: { // draw lines
         const QPolygonF points = readPlusPoints(r, r.u32(), flags);
-        stroke(polygonPath(points, (flags & closedOrWinding) != 0), penId);
+        stroke(polygonPath(points, (flags & closedOrWinding) != 0), flagId);
         break;
     }
     case 0x400E: { // fill ellipse
@@ -496,7 +496,7 @@ void EmfPlusPlayer::shapeRecord(std::uint16_t type, std::uint16_t flags, RecordR
     case 0x400F: {
         QPainterPath path;
         path.addEllipse(readPlusRect(r, small));
-        stroke(path, penId);
+        stroke(path, flagId);
         break;
     }
     case 0x4010: { // fill pie
@@ -508,12 +508,12 @@ void EmfPlusPlayer::shapeRecord(std::uint16_t type, std::uint16_t flags, RecordR
     case 0x4011:
     case 0x4012: { // draw pie, draw arc
         const double start = r.f32(), sweep = r.f32();
-        stroke(arcPath(readPlusRect(r, small), start, sweep, type == 0x4011, true), penId);
+        stroke(arcPath(readPlusRect(r, small), start, sweep, type == 0x4011, true), flagId);
         break;
     }
     case 0x4013: { // fill region
         const std::uint32_t brush = r.u32();
-        if (const auto* region = objectAs<PlusRegion>(penId)) {
+        if (const auto* region = objectAs<PlusRegion>(flagId)) {
             QPainterPath area = region->area;
             if (region->infinite)
                 area.addRect(worldToOutput().inverted().mapRect(QRectF(painter_.window())));
@@ -523,13 +523,13 @@ void EmfPlusPlayer::shapeRecord(std::uint16_t type, std::uint16_t flags, RecordR
     }
     case 0x4014: { // fill path
         const std::uint32_t brush = r.u32();
-        if (const auto* path = objectAs<QPainterPath>(penId))
+        if (const auto* path = objectAs<QPainterPath>(flagId))
             fill(*path, flags, brush);
         break;
     }
     case 0x4015: { // draw path: the path's id in the flags, the pen's in the record
         const std::uint32_t pen = r.u32();
-        if (const auto* path = objectAs<QPainterPath>(penId))
+        if (const auto* path = objectAs<QPainterPath>(flagId))
             stroke(*path, pen);
         break;
     }
@@ -543,7 +543,7 @@ void EmfPlusPlayer::shapeRecord(std::uint16_t type, std::uint16_t flags, RecordR
     }
     case 0x4017: {
         const double tension = r.f32();
-        stroke(cardinal(readPlusPoints(r, r.u32(), flags), tension, true), penId);
+        stroke(cardinal(readPlusPoints(r, r.u32(), flags), tension, true), flagId);
         break;
     }
     case 0x4018: { // draw curve: its segments from an offset
@@ -552,7 +552,7 @@ void EmfPlusPlayer::shapeRecord(std::uint16_t type, std::uint16_t flags, RecordR
         const std::uint32_t segments = r.u32();
         const QPolygonF points = readPlusPoints(r, r.u32(), flags);
         if (offset < std::uint32_t(points.size()) && segments < std::uint32_t(points.size()))
-            stroke(cardinal(points, tension, false, offset, segments), penId);
+            stroke(cardinal(points, tension, false, offset, segments), flagId);
         break;
     }
     case 0x4019: { // draw Béziers
@@ -562,7 +562,7 @@ void EmfPlusPlayer::shapeRecord(std::uint16_t type, std::uint16_t flags, RecordR
             path.moveTo(points[0]);
         for (qsizetype i = 1; i + 2 < points.size(); i += 3)
             path.cubicTo(points[i], points[i + 1], points[i + 2]);
-        stroke(path, penId);
+        stroke(path, flagId);
         break;
     }
     default:
@@ -851,9 +851,8 @@ void EmfPlusPlayer::drawString(std::uint16_t flags, RecordReader& r)
     if (!font || !drawableText(em, t))
         return;
     PlusStringFormat format;
-    if (formatId < objectCount)
-        if (const auto* f = objectAs<PlusStringFormat>(formatId))
-            format = *f;
+    if (const auto* f = formatId < objectCount ? objectAs<PlusStringFormat>(formatId) : nullptr)
+        format = *f;
     const double scale = em / 1000;
     int align = format.align == 1 ? Qt::AlignHCenter
         : format.align == 2       ? Qt::AlignRight
