@@ -185,6 +185,13 @@ private Q_SLOTS:
         QTest::newRow("far-reaching line: its corner joined") << plusFile(pen(1, 4, blue)
             + plus(0x400D, 1, dwords({ 3 }) + floats({ -1e7F, 20, 70, 20, 70, 1e7F })))
                                                               << QPoint(71, 18) << b;
+        // The pen's transform scaling it four times over: sixteen pixels wide.
+        QTest::newRow("pen widened by its transform")
+            << plusFile(object(2, 1,
+                            dwords({ 0xDBC01002, 0, 1, 2, f(4) }) + floats({ 4, 0, 0, 4, 0, 0 })
+                                + dwords({ 0xDBC01002, 0, blue }))
+                   + plus(0x400D, 1, dwords({ 2 }) + floats({ 0, 50, 100, 50 })))
+            << QPoint(50, 57) << b;
         QTest::newRow("draw rects: the inside stays") << plusFile(
             pen(1, 4, blue) + plus(0x400B, 1, dwords({ 1 }) + floats({ 10, 10, 80, 80 })))
                                                       << QPoint(50, 50) << w;
@@ -411,6 +418,18 @@ private Q_SLOTS:
         QTest::newRow("glyph stretched past the picture") << plusFile(fontObject
             + plus(0x402A, 0, floats({ 0.3F, 0, 0, 100, 0, 0 })) + plus(0x4036, 0x8007, tall))
                                                           << QRect() << QRect(0, 0, 100, 100);
+        // A string wider than its box: cut at the box, unless its format says not to.
+        QByteArray wide = dwords({ 0xFF000000, 5, 6 }) + floats({ 0, 10, 30, 40 });
+        for (const QChar c : QStringLiteral("HHHHHH"))
+            put16(wide, c.unicode());
+        const QByteArray noWrap = dwords({ 0xDBC01002, 0x1000, 0, 0, 0, 0, 0 });
+        QTest::newRow("string cut at its box")
+            << plusFile(fontObject + object(7, 5, noWrap) + plus(0x401C, 0x8007, wide))
+            << QRect(0, 10, 30, 40) << QRect(35, 0, 65, 100);
+        QTest::newRow("string left uncut")
+            << plusFile(fontObject + object(7, 5, dwords({ 0xDBC01002, 0x5000, 0, 0, 0, 0, 0 }))
+                   + plus(0x401C, 0x8007, wide))
+            << QRect(35, 10, 65, 40) << QRect(0, 60, 100, 40);
         QTest::newRow("glyphs at their positions")
             << plusFile(fontObject + plus(0x4036, 0x8007, glyphs)) << QRect(10, 55, 80, 25)
             << QRect(0, 0, 100, 45);

@@ -294,7 +294,9 @@ PlusPen readPen(RecordReader& r, DibBudget& budget)
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     if (flags & penTransform)
-        readMatrix(r); // the pen's own shape transform: drawn round
+        // The pen's own shape transform: drawn round, as wide as the area it scales by.
+        plus.width = std::min(
+            plus.width * std::sqrt(std::abs(readMatrix(r).determinant())), double(1 << 24));
     if (flags & penStartCap)
         pen.setCapStyle(capOf(r.s32()));
     if (flags & penEndCap) {

@@ -419,6 +419,10 @@ void EmfPlusPlayer::stroke(const QPainterPath& path, std::uint32_t pen)
     if (p->unit != 0 && p->unit != 1)
         width = width * unitToPixels(p->unit, dpi_) / std::max(pagePixelsPerUnit(), 1e-9);
     const double scale = std::sqrt(std::abs(t.determinant()));
+    // Wider than four pictures: as wide as that, which covers as much of the picture.
+    const QSize device = painter_.window().size();
+    width = std::min(
+        width, 4.0 * std::max({ device.width(), device.height(), 1 }) / std::max(scale, 1e-9));
     if (width * scale < 1) {
         qt.setWidthF(1);
         qt.setCosmetic(true);
@@ -869,10 +873,10 @@ void EmfPlusPlayer::drawString(std::uint16_t flags, RecordReader& r)
     prepare(QTransform::fromScale(scale, scale) * t);
     painter_.setFont(*font);
     painter_.setPen(QPen(brushOf(flags, brush).value_or(PlusBrush {}).brush, 0));
-    if (box.isEmpty())
-        painter_.drawText(box, align | Qt::TextDontClip, text);
-    else
-        painter_.drawText(box, align, text);
+    // Kept inside its box unless the format says not to (or there is no box).
+    if (box.isEmpty() || (format.flags & 0x4000) != 0)
+        align |= Qt::TextDontClip;
+    painter_.drawText(box, align, text);
 }
 
 void EmfPlusPlayer::drawDriverString(std::uint16_t flags, RecordReader& r)
