@@ -706,6 +706,7 @@ QPolygonF readPlusPoints(RecordReader& r, std::uint32_t count, std::uint16_t fla
         if (flags & pointsRelative) {
             const double dx = readRelative(r);
             last += QPointF(dx, readRelative(r));
+            last = QPointF(heldCoordinate(last.x()), heldCoordinate(last.y()));
             points << last;
         } else if (flags & pointsCompressed) {
             const double x = r.s16();
