@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-// Little-endian fields and EMF records, for the tests that write metafiles.
+// Little-endian fields and EMF records, for the tests that write metafiles, and how they play.
+
+#include "app/picture/metafile_helper/metafile_player.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QtEndian>
 #include <vector>
 
@@ -54,6 +57,29 @@ inline QByteArray emf(const QByteArray& records)
     put16(out, 0);
     out += dwords({ 0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0, 508000, 285750 });
     return out + records + end;
+}
+
+inline QImage play(const QByteArray& file, QSize size = QSize(100, 100))
+{
+    return metafile_helper::playMetafile(
+        std::string_view(file.constData(), std::size_t(file.size())), size);
+}
+
+// Colours equal but for the edge of a pixel: the test frame is 100.006 pixels wide.
+inline bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8
+        && std::abs(qBlue(a) - qBlue(b)) < 8;
+}
+
+// Whether any pixel in `area` is darker than mid grey.
+inline bool inked(const QImage& image, QRect area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
 }
 
 } // namespace metafile_bytes

@@ -107,18 +107,6 @@ QByteArray pngOf(const QImage& image)
     return bytes;
 }
 
-QImage play(const QByteArray& file, QSize size = QSize(100, 100))
-{
-    return metafile_helper::playMetafile(
-        std::string_view(file.constData(), std::size_t(file.size())), size);
-}
-
-bool near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) < 10 && std::abs(qGreen(a) - qGreen(b)) < 10
-        && std::abs(qBlue(a) - qBlue(b)) < 10;
-}
-
 } // namespace
 
 class TestEmfPlusPlayer : public QObject
@@ -393,7 +381,7 @@ private Q_SLOTS:
     void drawsText_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QRect>("inked");
+        QTest::addColumn<QRect>("ink");
         QTest::addColumn<QRect>("blank");
 
         QByteArray font = dwords({ 0xDBC01002, f(30), 2, 1, 0, 11 });
@@ -438,18 +426,11 @@ private Q_SLOTS:
     void drawsText()
     {
         QFETCH(QByteArray, file);
-        QFETCH(QRect, inked);
+        QFETCH(QRect, ink);
         QFETCH(QRect, blank);
         const QImage image = play(file);
-        const auto dark = [&](QRect area) {
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x)
-                    if (qGray(image.pixel(x, y)) < 128)
-                        return true;
-            return false;
-        };
-        QVERIFY(inked.isEmpty() || dark(inked));
-        QVERIFY(!dark(blank));
+        QVERIFY(ink.isEmpty() || inked(image, ink));
+        QVERIFY(!inked(image, blank));
     }
 
     // Records and objects that lie: refused the way a broken EMF is; an image over the

@@ -103,29 +103,6 @@ QByteArray emfBars()
     return emr(84, {}, text);
 }
 
-QImage play(const QByteArray& file, QSize size = QSize(100, 100))
-{
-    return metafile_helper::playMetafile(
-        std::string_view(file.constData(), std::size_t(file.size())), size);
-}
-
-// Colours equal but for the edge of a pixel: the test frame is 100.006 pixels wide.
-bool near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8
-        && std::abs(qBlue(a) - qBlue(b)) < 8;
-}
-
-// Whether any pixel in `area` is darker than mid grey.
-bool inked(const QImage& image, QRect area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                return true;
-    return false;
-}
-
 } // namespace
 
 class TestMetafilePlayer : public QObject
