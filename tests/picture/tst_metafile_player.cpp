@@ -4,6 +4,7 @@
 // sizes.
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
+#include "tests/picture/metafile_bytes.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -13,57 +14,12 @@
 
 namespace {
 
-using Words = std::vector<qint64>;
+using namespace metafile_bytes;
 
 Words operator+(Words a, const Words& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-void put32(QByteArray& out, qint64 value)
-{
-    out.append(4, '\0');
-    qToLittleEndian(quint32(value), out.data() + out.size() - 4);
-}
-
-void put16(QByteArray& out, qint64 value)
-{
-    out.append(2, '\0');
-    qToLittleEndian(quint16(value), out.data() + out.size() - 2);
-}
-
-QByteArray dwords(const Words& values)
-{
-    QByteArray out;
-    for (const qint64 v : values)
-        put32(out, v);
-    return out;
-}
-
-// One EMF record of 32-bit fields, with extra bytes after them.
-QByteArray emr(quint32 type, const Words& fields, const QByteArray& extra = {})
-{
-    QByteArray out;
-    put32(out, type);
-    put32(out, 8 + fields.size() * 4 + extra.size());
-    return out + dwords(fields) + extra;
-}
-
-// An EMF of `records` whose frame is 100 x 100 pixels of a 96 dpi reference device.
-QByteArray emf(const QByteArray& records)
-{
-    const QByteArray end = emr(14, { 0, 16, 20 });
-    QByteArray out;
-    put32(out, 1);
-    put32(out, 108);
-    out += dwords({ 0, 0, 99, 99, 0, 0, 2646, 2646, 0x464D4520, 0x10000 });
-    put32(out, 108 + records.size() + end.size());
-    put32(out, 3);
-    put16(out, 16); // handles
-    put16(out, 0);
-    out += dwords({ 0, 0, 0, 1920, 1080, 508, 286, 0, 0, 0, 508000, 285750 });
-    return out + records + end;
 }
 
 // One WMF record of 16-bit parameters.
@@ -294,29 +250,6 @@ constexpr char ptMove = 6, ptLine = 2, ptBezier = 4, ptClose = 1;
 QByteArray emfWidePen()
 {
     return emr(38, { 1, 0, 3, 0, 0 }) + emr(37, { 1 });
-}
-
-QImage play(const QByteArray& file, QSize size = QSize(100, 100))
-{
-    return metafile_helper::playMetafile(
-        std::string_view(file.constData(), std::size_t(file.size())), size);
-}
-
-// Colours equal but for the edge of a pixel: the test frame is 100.006 pixels wide.
-bool near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8
-        && std::abs(qBlue(a) - qBlue(b)) < 8;
-}
-
-// Whether any pixel in `area` is darker than mid grey.
-bool inked(const QImage& image, QRect area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128)
-                return true;
-    return false;
 }
 
 } // namespace
@@ -996,7 +929,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("playable");
         QTest::newRow("emf") << emf(emfRect(0, 0, 10, 10)) << true;
-        QTest::newRow("emf+ only") << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12 })) << false;
+        QTest::newRow("emf+ only") << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12 })) << true;
         QTest::newRow("dual emf+ and gdi")
             << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12 }) + emfRect(0, 0, 10, 10)) << true;
         QByteArray pastEnd = emf(emfRect(0, 0, 10, 10));

@@ -2,6 +2,7 @@
 // Plays the records of an EMF file. Every record's size is checked against the file before
 // it is read, and every count inside it against the record.
 #include "app/picture/metafile_helper/embedded_metafile.h"
+#include "app/picture/metafile_helper/emfplus_player.h"
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 #include "app/picture/metafile_helper/record_reader.h"
@@ -100,6 +101,9 @@ private:
     // Whether the file draws in records of its own; a file that does not stands for the
     // metafile its comments carry.
     bool drawsItself_ = false;
+    // For files drawn in EMF+ records: their player, the EMF's drawing records left out
+    // where it does not ask for them.
+    std::optional<EmfPlusPlayer> emfPlus_;
 };
 
 QTransform frameToOutput(std::string_view bytes, QSize pixels, QSizeF& unitsPerMm)
@@ -159,12 +163,26 @@ bool drawsSomething(std::uint32_t type)
         || type == 96 || type == 97 || type == 15;
 }
 
+// The records of an EMF+ comment, after its "EMF+" mark; empty for other comments.
+std::string_view emfPlusRecords(std::string_view record)
+{
+    if (record.size() < 16)
+        return {};
+    RecordReader r(record);
+    r.seek(8);
+    const std::uint32_t length = r.u32();
+    if (r.u32() != emfPlusComment)
+        return {};
+    return record.substr(16, std::min<std::size_t>(record.size() - 16, std::max(length, 4U) - 4));
+}
+
 // What an EMF's records hold, read without drawing.
 struct EmfScan
 {
-    bool complete = false; // every record fits the file, up to the end record
+    bool complete = false; // every record fits, up to the end record
     bool drawsGdi = false;
     bool emfPlus = false;
+    bool dual = false; // the EMF+ header says the EMF records draw the picture too
 };
 
 EmfScan scanEmf(std::string_view bytes)
@@ -181,14 +199,22 @@ EmfScan scanEmf(std::string_view bytes)
             scan.complete = true;
             return scan;
         }
-        if (type == 70 && size >= 16)
-            scan.emfPlus
-                = scan.emfPlus || RecordReader(bytes.substr(at + 12, 4)).u32() == emfPlusComment;
+        if (type == 70) {
+            const std::string_view plus = emfPlusRecords(bytes.substr(at, size));
+            if (!plus.empty() && !scan.emfPlus)
+                scan.dual = EmfPlusPlayer::headerSaysDual(plus);
+            scan.emfPlus = scan.emfPlus || !plus.empty();
+        }
         scan.drawsGdi = scan.drawsGdi || drawsSomething(type);
         at += size;
     }
-    // Cut short before its end record.
     return scan;
+}
+
+// EMF+ files are drawn in their EMF+ records unless their EMF records draw the picture too.
+bool drawnInEmfPlus(const EmfScan& scan)
+{
+    return scan.emfPlus && !(scan.dual && scan.drawsGdi);
 }
 
 EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting)
@@ -203,13 +229,16 @@ EmfPlayer::EmfPlayer(std::string_view bytes, QPainter& painter, QSize pixels, Ne
     if (h.u32() > manyRecords)
         canvas_.drawAliasedLines();
     canvas_.drawArcsInLogicalSpace();
+    if (drawnInEmfPlus(scanEmf(bytes))) {
+        QSizeF unitsPerMm;
+        emfPlus_.emplace(painter, frameToOutput(bytes, pixels, unitsPerMm), canvas_.dibBudget(),
+            bytes.size(), nesting.depth);
+    }
 }
 
 void EmfPlayer::play()
 {
     std::size_t at = 0;
-    bool drawnGdi = false;
-    bool emfPlus = false;
     while (at + 8 <= bytes_.size()) {
         RecordReader head(bytes_.substr(at, 8));
         const std::uint32_t type = head.u32();
@@ -220,20 +249,19 @@ void EmfPlayer::play()
         r.seek(8);
         if (type == 14) // EMR_EOF
             break;
-        if (type == 70 && size >= 16) { // a comment; EMF+ ones mark dual or EMF+-only files
-            RecordReader c(bytes_.substr(at + 12, size - 12));
-            emfPlus = emfPlus || c.u32() == emfPlusComment;
+        at += size;
+        if (emfPlus_) {
+            if (type == 70 && !emfPlusRecords(r.all()).empty())
+                emfPlus_->play(emfPlusRecords(r.all()));
+            if (drawsSomething(type) && !emfPlus_->drawsGdi())
+                continue;
         }
-        drawnGdi = drawnGdi || drawsSomething(type);
         try {
             record(type, r);
         } catch (const std::runtime_error&) {
             // A record short of its own fields is left out, as GDI leaves it out.
         }
-        at += size;
     }
-    if (emfPlus && !drawnGdi)
-        throw std::runtime_error("the EMF draws with EMF+ records only");
 }
 
 void EmfPlayer::record(std::uint32_t type, RecordReader& r)
@@ -887,8 +915,8 @@ void EmfPlayer::comment(RecordReader& r)
 
 bool emfPlayable(std::string_view bytes)
 {
-    const EmfScan scan = scanEmf(bytes);
-    return scan.complete && (scan.drawsGdi || !scan.emfPlus);
+    // Cut short before its end record, or a record past the file's end: not played.
+    return scanEmf(bytes).complete;
 }
 
 void playEmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting)

@@ -18,9 +18,8 @@ namespace metafile_helper {
 // units): it frames such a file when the file sets no window of its own before it draws.
 QImage playMetafile(std::string_view bytes, QSize pixels, QRectF wmfDrawn = {});
 
-// Whether the player can play the file: its records fit the file, and it draws in records
-// the player plays (not in EMF+ records alone), in a frame of its own or, for a WMF, in the
-// box `wmfDrawn` when that is known. No drawing, no fonts.
+// Whether the player can play the file: its records fit the file, and it draws in a frame of
+// its own or, for a WMF, in the box `wmfDrawn` when that is known. No drawing, no fonts.
 bool playable(std::string_view bytes, bool wmfDrawnKnown = false);
 
 // What a metafile nested in another shares with it: the bitmaps' budget, and how deep it lies
