@@ -18,10 +18,8 @@ packages=(
   qt6-wayland
   # libjpeg-turbo, which decodes large JPEGs straight into the screen's pixel format
   libjpeg62-turbo-dev
-  # metafile parsers, run in the viewer's helper process
-  libwmf-dev libemf2svg-dev
-  # the helper's importer for the EMF files libemf2svg collapses (optional when running)
-  inkscape
+  # the frame estimate of a WMF without a placeable header, in the viewer's helper process
+  libwmf-dev
   # fonts for the banners and the controls; the dialogs' narrower sans serif
   fonts-dejavu-core fonts-liberation2
   # end-to-end tests and the run command: X server, window manager, input and inspection
