@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // `lumora-bench metafile FILE...`: each metafile rendered through the real helper process as
 // the viewer starts it, in the pane (the size its auto-fit asks for), at its natural size and
-// drawn over a whole 1920x1080 screen, paired by rounds against the converters'
-// route (LUMORA_METAFILE_ROUTE=svg) and against the floor (lumora-floor-metafile: the same
-// process start and answer, the records drawn straight with QPainter).
+// drawn over a whole 1920x1080 screen, paired by rounds against an earlier build's helper (the
+// program LUMORA_BENCH_EARLIER_HELPER names, when set) and against the floor
+// (lumora-floor-metafile: the same process start and answer, the records drawn straight with
+// QPainter).
 // `lumora-bench metafile --corpus DIR`: every good metafile under DIR in the pane, the player
-// against the converters' route: median and worst of each.
+// against the earlier helper: median and worst of each.
 // `lumora-bench metafile --actual FILE`: the file loaded and drawn at "Actual Size" as the
 // pane does it, with the peak memory of the program and of its helper.
 #include "app/fit.h"
@@ -27,7 +28,10 @@ namespace {
 constexpr QSize paneBox(static_cast<int>(fitBoxWidth), static_cast<int>(fitBoxHeight));
 constexpr QSize screen(1920, 1080);
 
-enum class Route { Player, Svg, Floor };
+enum class Route { Player, Earlier, Floor };
+
+// What a render that was not run counts as.
+constexpr double notRun = -2;
 
 QString floorProgram()
 {
@@ -37,19 +41,20 @@ QString floorProgram()
 // One render through `route`: its milliseconds, negative when it failed.
 double renderMs(Route route, const QString& path, QSize size, forms::MetafileFit fit)
 {
-    if (route == Route::Svg)
-        qputenv("LUMORA_METAFILE_ROUTE", "svg");
+    const QString program = route == Route::Floor ? floorProgram()
+        : route == Route::Earlier ? qEnvironmentVariable("LUMORA_BENCH_EARLIER_HELPER")
+                                  : forms::metafileHelper();
+    if (program.isEmpty())
+        return notRun;
     QElapsedTimer timer;
     timer.start();
     bool ok = true;
     try {
-        const QString program = route == Route::Floor ? floorProgram() : forms::metafileHelper();
         (void)forms::renderMetafileWith(program, path, size, fit);
     } catch (const std::exception&) {
         ok = false;
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    qunsetenv("LUMORA_METAFILE_ROUTE");
     return ok ? ms : -1;
 }
 
@@ -69,6 +74,8 @@ QString loadAverage()
 
 QString ms(double value)
 {
+    if (value == notRun)
+        return QStringLiteral("-");
     return value < 0 ? QStringLiteral("failed") : QString::number(value, 'f', 0) + " ms";
 }
 
@@ -104,13 +111,14 @@ void timeFile(QTextStream& out, const QString& path, int rounds)
             continue; // the natural size of a large picture: see --actual
         std::vector<double> times[3];
         for (int round = 0; round < rounds; ++round)
-            for (const Route route : { Route::Player, Route::Svg, Route::Floor })
+            for (const Route route : { Route::Player, Route::Earlier, Route::Floor })
                 times[int(route)].push_back(renderMs(route, path, size.asked, size.fit));
-        const double player = median(times[0]), svg = median(times[1]), floor = median(times[2]);
+        const double player = median(times[0]), earlier = median(times[1]),
+                     floor = median(times[2]);
         out << path << '\t' << size.name << ' ' << pixels.width() << 'x' << pixels.height()
-            << "\tplayer " << ms(player) << "\tsvg route " << ms(svg) << "\tfloor " << ms(floor)
-            << "\tplayer/floor " << ratio(player, floor) << "\tsvg/floor " << ratio(svg, floor)
-            << "\tload " << loadAverage() << '\n';
+            << "\tplayer " << ms(player) << "\tearlier " << ms(earlier) << "\tfloor " << ms(floor)
+            << "\tplayer/floor " << ratio(player, floor) << "\tearlier/floor "
+            << ratio(earlier, floor) << "\tload " << loadAverage() << '\n';
         out.flush();
     }
 }
@@ -133,33 +141,35 @@ QStringList goodMetafiles(const QString& folder)
 int timeCorpus(QTextStream& out, const QString& folder, int rounds)
 {
     const QStringList files = goodMetafiles(folder);
-    std::vector<double> player, svg;
+    std::vector<double> player, earlier;
     struct Slower
     {
         QString file;
-        double player, svg;
+        double player, earlier;
     };
     std::vector<Slower> slower;
     for (const QString& file : files) {
         std::vector<double> p, s;
         for (int round = 0; round < rounds; ++round) {
             p.push_back(renderMs(Route::Player, file, paneBox, forms::MetafileFit::Inside));
-            s.push_back(renderMs(Route::Svg, file, paneBox, forms::MetafileFit::Inside));
+            s.push_back(renderMs(Route::Earlier, file, paneBox, forms::MetafileFit::Inside));
         }
         player.push_back(median(p));
-        svg.push_back(median(s));
-        if (player.back() > svg.back() && svg.back() >= 0)
-            slower.push_back({ file, player.back(), svg.back() });
+        earlier.push_back(median(s));
+        if (player.back() > earlier.back() && earlier.back() >= 0)
+            slower.push_back({ file, player.back(), earlier.back() });
     }
     const auto worst = [](const std::vector<double>& v) {
         return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
     };
     out << "corpus metafiles in the pane\t" << files.size() << "\nplayer median\t"
-        << ms(median(player)) << "\tworst\t" << ms(worst(player)) << "\nsvg route median\t"
-        << ms(median(svg)) << "\tworst\t" << ms(worst(svg)) << " (failed renders count as -1)\n"
+        << ms(median(player)) << "\tworst\t" << ms(worst(player)) << "\nearlier median\t"
+        << ms(median(earlier)) << "\tworst\t" << ms(worst(earlier))
+        << " (failed renders count as -1)\n"
         << "files the player draws slower (median of " << rounds << ")\t" << slower.size() << '\n';
     for (const Slower& s : slower)
-        out << '\t' << s.file << "\tplayer " << ms(s.player) << "\tsvg route " << ms(s.svg) << '\n';
+        out << '\t' << s.file << "\tplayer " << ms(s.player) << "\tearlier " << ms(s.earlier)
+            << '\n';
     out << "load\t" << loadAverage() << '\n';
     return 0;
 }

@@ -21,10 +21,8 @@ packages=(
   # giflib, which reads the structure of GIF files (the viewer decodes their LZW data itself)
   # and writes the benchmark's test GIF
   libgif-dev
-  # metafile parsers, run in the viewer's helper process
-  libwmf-dev libemf2svg-dev
-  # the helper's importer for the EMF files libemf2svg collapses (optional when running)
-  inkscape
+  # the frame estimate of a WMF without a placeable header, in the viewer's helper process
+  libwmf-dev
   # fonts for the banners and the controls; the dialogs' narrower sans serif
   fonts-dejavu-core fonts-liberation2
   # the glyphs metafiles' text asks for: Wingdings' pictographs, Chinese and Japanese

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Renders every WMF and EMF file of a folder (and its subfolders) through the metafile
-# helper's player, through its SVG route and through LibreOffice (when `soffice` is on the
-# PATH), and builds contact sheets from them, one row a file: route | player | LibreOffice.
+# helper, through an earlier build's helper (when given) and through LibreOffice (when
+# `soffice` is on the PATH), and builds contact sheets from them, one row a file:
+# earlier | player | LibreOffice.
 # The sheets are for judging by eye; the PNGs stay beside them for comparing two runs.
 #
 #   scripts/metafile-sheets.sh [options] IN_FOLDER OUT_FOLDER
 #     -b BUILD     the build folder holding lumora-metafile (default: build)
 #     -s WxH       the box each picture is drawn inside (default: 480x360)
-#     -k KINDS     which renders, comma-separated from route,player,office (default: all three)
+#     -e HELPER    an earlier build's lumora-metafile, for the "earlier" column
+#     -k KINDS     which renders, comma-separated from earlier,player,office (default: all
+#                  three; earlier only with -e)
 #     -r ROWS      files on one sheet (default: 6)
 #     -d OLD_OUT   afterwards, list the files whose player pixels differ from OLD_OUT's and
 #                  put them on OUT/changed-NNN.png: before | after | LibreOffice
@@ -20,19 +23,21 @@
 set -euo pipefail
 
 usage() {
-  sed -n '7,14p' "$0" >&2
+  sed -n '8,17p' "$0" >&2
   exit 2
 }
 
 build=build
 box=480x360
-kinds=route,player,office
+kinds=earlier,player,office
+earlier=
 rows=6
 old_out=
-while getopts "b:s:k:r:d:h" opt; do
+while getopts "b:s:e:k:r:d:h" opt; do
   case $opt in
     b) build=$OPTARG ;;
     s) box=$OPTARG ;;
+    e) earlier=$OPTARG ;;
     k) kinds=$OPTARG ;;
     r) rows=$OPTARG ;;
     d) old_out=$OPTARG ;;
@@ -49,6 +54,7 @@ helper="$build/lumora-metafile"
 width=${box%x*}
 height=${box#*x}
 has_kind() { [[ ",$kinds," == *",$1,"* ]]; }
+[ -n "$earlier" ] || kinds=${kinds//earlier/}
 if has_kind office && ! command -v soffice > /dev/null; then
   echo "$0: soffice is not installed; the LibreOffice column is left blank" >&2
   kinds=${kinds//office/}
@@ -71,11 +77,12 @@ office_stem() {
   echo "${1%.*}_${1##*.}"
 }
 
-# Runs the helper on one file and turns its answer into a PNG; prints what it said.
+# Runs a helper (`$3`, else this build's) on one file and turns its answer into a PNG; prints
+# what it said.
 helper_png() {
-  local file=$1 out=$2 raw line
+  local file=$1 out=$2 program=${3:-$helper} raw line
   raw=$(mktemp)
-  timeout 20 "$helper" inside "$width" "$height" 10000 < "$file" > "$raw" 2> /dev/null || true
+  timeout 20 "$program" inside "$width" "$height" 10000 < "$file" > "$raw" 2> /dev/null || true
   line=$(head -n 1 "$raw" | tr -d '\0')
   if [[ $line =~ ^LMF2\ OK\ [0-9]+\ [0-9]+\ ([0-9]+)\ ([0-9]+)$ ]]; then
     tail -c +$((${#line} + 2)) "$raw" \
@@ -100,8 +107,8 @@ for file in "${files[@]}"; do
   if has_kind player; then
     said[$name.player]=$(helper_png "$file" "$png_dir/$name.player.png")
   fi
-  if has_kind route; then
-    said[$name.route]=$(LUMORA_METAFILE_ROUTE=svg helper_png "$file" "$png_dir/$name.route.png")
+  if has_kind earlier; then
+    said[$name.earlier]=$(helper_png "$file" "$png_dir/$name.earlier.png" "$earlier")
   fi
 done
 
@@ -136,17 +143,17 @@ fi
 blank="$png_dir/.blank.png"
 convert -size "${width}x${height}" xc:'#d0d0d0' "$blank"
 index="$out_dir/index.tsv"
-printf 'file\tsheet\troute\tplayer\toffice\n' > "$index"
+printf 'file\tsheet\tearlier\tplayer\toffice\n' > "$index"
 columns=()
 [ -z "$has_source" ] || columns+=(source)
-for kind in route player office; do has_kind "$kind" && columns+=("$kind"); done
+for kind in earlier player office; do has_kind "$kind" && columns+=("$kind"); done
 sheet=0
 for ((first = 0; first < ${#files[@]}; first += rows)); do
   sheet=$((sheet + 1))
   tiles=()
   for file in "${files[@]:first:rows}"; do
     name=$(flat_name "$file")
-    printf '%s\t%03d\t%s\t%s\t%s\n' "$name" "$sheet" "${said[$name.route]:--}" \
+    printf '%s\t%03d\t%s\t%s\t%s\n' "$name" "$sheet" "${said[$name.earlier]:--}" \
       "${said[$name.player]:--}" "${said[$name.office]:--}" >> "$index"
     for kind in "${columns[@]}"; do
       png="$png_dir/$name.$kind.png"

@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -173,15 +172,8 @@ private:
     QByteArray old_;
 };
 
-// Whether a process is running: a killed one may stay a zombie until it is reaped.
-bool running(pid_t pid)
-{
-    const QByteArray stat = fileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
-    const auto state = stat.indexOf(") ");
-    return state > 0 && stat.mid(state + 2, 1) != "Z";
-}
-
-// An EMF that libemf2svg draws as a blank page with its text piled at one point.
+// A UML diagram whose drawing lies mostly outside its header's frame; drawn wrongly, it is a
+// blank page with its text piled at one point.
 const QString collapsedEmf = QStringLiteral(METAFILE_FIXTURES "/collapsed-uml.emf");
 
 } // namespace
@@ -207,9 +199,7 @@ private Q_SLOTS:
     void containsMisbehavingHelper_data();
     void containsMisbehavingHelper();
     void closesInheritedDescriptors();
-    void drawsCollapsedEmfWithInkscape();
-    void runsInkscapeInItsSandbox_data();
-    void runsInkscapeInItsSandbox();
+    void drawsTheDiagramAcrossItsPage();
 };
 
 void TestMetafile::detectsKind_data()
@@ -476,11 +466,8 @@ void TestMetafile::closesInheritedDescriptors()
     QVERIFY2(message.endsWith("open descriptors: 0 1 2 3"), qPrintable(message));
 }
 
-void TestMetafile::drawsCollapsedEmfWithInkscape()
+void TestMetafile::drawsTheDiagramAcrossItsPage()
 {
-    if (QStandardPaths::findExecutable("inkscape").isEmpty())
-        QSKIP("inkscape is not installed");
-    const ScopedVariable route("LUMORA_METAFILE_ROUTE", "svg");
     const auto rendered = forms::renderMetafile(collapsedEmf, {}, forms::MetafileFit::Inside);
     // Collapsed, everything is drawn at one point; the diagram's boxes span the page.
     const QRect ink = inkBounds(rendered.pixels);
@@ -491,63 +478,6 @@ void TestMetafile::drawsCollapsedEmfWithInkscape()
                        .arg(ink.height())
                        .arg(rendered.natural.width())
                        .arg(rendered.natural.height())));
-}
-
-void TestMetafile::runsInkscapeInItsSandbox_data()
-{
-    QTest::addColumn<QByteArray>("ending");
-    QTest::newRow("refuses: exits with 0, writes nothing") << QByteArray("exit 0");
-    QTest::newRow("crashes") << QByteArray("kill -SEGV $$");
-    QTest::newRow("hangs past its time") << QByteArray("exec sleep 60");
-}
-
-void TestMetafile::runsInkscapeInItsSandbox()
-{
-    QFETCH(QByteArray, ending);
-    // An inkscape first on PATH that records how it was run, leaves a process behind in its
-    // group, and then fails as the row says.
-    const QTemporaryDir dir;
-    const QString log = dir.filePath("log");
-    QVERIFY(QDir().mkdir(log));
-    const QString script = writeInto(dir, "inkscape",
-        "#!/bin/sh\nlog='" + log.toUtf8()
-            + "'\n"
-              "env > \"$log/env\"\n"
-              "for a in \"$@\"; do input=\"$a\"; done\n"
-              "echo \"$input\" > \"$log/input\"\n"
-              "cp \"$input\" \"$log/input.bytes\"\n"
-              "sleep 60 & echo $! > \"$log/left\"\n"
-            + ending + "\n");
-    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
-    const ScopedVariable path("PATH", dir.path().toUtf8() + ':' + qgetenv("PATH"));
-    const ScopedVariable display("DISPLAY", ":99");
-    const ScopedVariable wayland("WAYLAND_DISPLAY", "wayland-9");
-    const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nowhere");
-    // Inkscape belongs to the converters' route; the player draws the file itself.
-    const ScopedVariable route("LUMORA_METAFILE_ROUTE", "svg");
-
-    // Whatever Inkscape does, the picture is libemf2svg's, in time.
-    QElapsedTimer clock;
-    clock.start();
-    const auto rendered
-        = forms::renderMetafile(collapsedEmf, {}, forms::MetafileFit::Inside, 4000ms);
-    QVERIFY(!rendered.pixels.isNull());
-    QVERIFY(clock.elapsed() < 4000);
-
-    const QString environment = QString::fromUtf8(fileBytes(log + "/env"));
-    QVERIFY2(!environment.isEmpty(), "inkscape did not run");
-    for (const QString name : { "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS" })
-        QVERIFY2(!environment.contains("\n" + name + "="), qPrintable(name));
-    const QString home = environment.section("\nHOME=", 1).section('\n', 0, 0);
-    QVERIFY(!home.isEmpty() && home != QDir::homePath());
-    QVERIFY2(!QFileInfo::exists(home), "the private HOME is left behind");
-    const QString input = QString::fromUtf8(fileBytes(log + "/input")).trimmed();
-    QVERIFY2(input.endsWith(".emf"), qPrintable(input));
-    QVERIFY(!QFileInfo::exists(input));
-    QCOMPARE(fileBytes(log + "/input.bytes"), fileBytes(collapsedEmf));
-    const pid_t left = fileBytes(log + "/left").trimmed().toInt();
-    QVERIFY(left > 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(!running(left), "a process inkscape started outlived it", 2000);
 }
 
 QTEST_MAIN(TestMetafile)

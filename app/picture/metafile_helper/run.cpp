@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/metafile_helper/run.h"
 
-#include "app/picture/metafile_helper/collapsed_svg.h"
-#include "app/picture/metafile_helper/convert_emf.h"
-#include "app/picture/metafile_helper/convert_wmf.h"
-#include "app/picture/metafile_helper/inkscape.h"
 #include "app/picture/metafile_helper/limits.h"
 #include "app/picture/metafile_helper/metafile_player.h"
-#include "app/picture/metafile_helper/render.h"
-#include "app/picture/metafile_helper/svg_mend.h"
-#include "app/picture/metafile_helper/svg_root.h"
+#include "app/picture/metafile_helper/wmf_scan.h"
 #include "app/picture/picture.h"
 
 #include <QGuiApplication>
@@ -28,8 +22,6 @@ namespace metafile_helper {
 namespace {
 
 constexpr std::size_t inputLimit = 64U << 20;
-// What the helper keeps of the viewer's time for its own drawing when Inkscape runs.
-constexpr std::chrono::milliseconds drawingReserve { 1'500 };
 
 Request parseRequest(int argc, char** argv)
 {
@@ -131,37 +123,9 @@ bool writeReleasing(int fd, const QImage& image)
     return true;
 }
 
-// The picture as SVG. An EMF that libemf2svg collapses goes to Inkscape when it is there;
-// failing that, libemf2svg's SVG stands.
-Converted convert(const std::string& input, std::chrono::steady_clock::time_point deadline)
-{
-    switch (forms::metafileKindOf(input)) {
-    case forms::MetafileKind::Wmf:
-        return convertWmf(input);
-    case forms::MetafileKind::Emf: {
-        Converted converted = convertEmf(input);
-        if (collapsedGeometry(converted.svg)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now() - drawingReserve);
-            if (const auto svg = inkscapeSvg(input, left)) {
-                try {
-                    converted.svg = withRootSize(withPositionedTextParts(*svg), converted.size);
-                } catch (const std::runtime_error&) {
-                    // Inkscape's SVG malformed or without a size: libemf2svg's stands.
-                }
-            }
-        }
-        return converted;
-    }
-    case forms::MetafileKind::None:
-        break;
-    }
-    throw std::runtime_error("not a WMF or EMF file");
-}
-
 // The natural size from the header (a WMF without a placeable header: libwmf's estimate, and
 // the box its drawing lies in).
-WmfFrame frameOf(const std::string& input)
+MetafileFrame frameOf(const std::string& input)
 {
     switch (forms::metafileKindOf(input)) {
     case forms::MetafileKind::Wmf:
@@ -179,18 +143,10 @@ WmfFrame frameOf(const std::string& input)
     throw std::runtime_error("not a WMF or EMF file");
 }
 
-// The converters' route (SVG drawn by QtSvg) instead of the player, when the environment
-// asks for it: for comparing the two.
-bool svgRouteAsked()
-{
-    return qgetenv("LUMORA_METAFILE_ROUTE") == "svg";
-}
-
 } // namespace
 
 int run(int argc, char** argv, TestHook hook)
 {
-    const auto start = std::chrono::steady_clock::now();
     closeInheritedDescriptors();
     // The answer goes to a private copy of standard output; anything the libraries print
     // lands on standard error instead of inside the answer.
@@ -204,24 +160,23 @@ int run(int argc, char** argv, TestHook hook)
         const std::string input = readAll(STDIN_FILENO);
         if (hook)
             hook(out, request);
-        const WmfFrame frame = frameOf(input);
+        const MetafileFrame frame = frameOf(input);
         const QSize natural(int(frame.natural.width), int(frame.natural.height));
         if (qint64(natural.width()) * natural.height() > forms::maxPicturePixels)
             throw std::runtime_error("the picture is over the picture size bound");
         const QSize pixels = forms::metafilePixelSize(natural, request.size, request.fit);
         allowPixels(allowed, std::uint64_t(pixels.width()) * pixels.height() * 4);
 
-        // The player draws what it can play; the rest goes through the converters, which
-        // run before the fonts are set up (libemf2svg closes fontconfig when it is done).
-        const bool played = !svgRouteAsked() && playable(input, !frame.drawn.isEmpty());
-        std::string svg = played ? std::string() : convert(input, start + request.time).svg;
+        // Records that do not fit the file, or that draw nothing the player plays (EMF+
+        // alone), are refused here, before any font is set up.
+        if (!playable(input, !frame.drawn.isEmpty()))
+            throw std::runtime_error("the file's records cannot be played");
 
         // Text needs fonts, and fonts a GUI application; the offscreen platform needs no
         // display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication application(argc, argv);
-        const QImage image
-            = played ? playMetafile(input, pixels, frame.drawn) : renderSvg(std::move(svg), pixels);
+        const QImage image = playMetafile(input, pixels, frame.drawn);
         // Large pixels go through the pipe faster in larger pieces; where the pipe cannot
         // grow (or is no pipe) they go as they can.
         fcntl(out, F_SETPIPE_SZ, 1 << 20);
