@@ -256,6 +256,14 @@ private Q_SLOTS:
         QTest::newRow("emf clip path")
             << emf(emr(59, {}) + emfRect(0, 0, 50, 50) + emr(60, {}) + emr(67, { 5 }) + square)
             << QPoint(75, 75) << QColor(Qt::white);
+        // Qt makes no region of a polygon over 100,000 rows tall.
+        const QByteArray tallClip = emr(59, {})
+            + emr(3, { 0, 0, 99, 99, 3, 0, -150000, 100, 150000, 0, 150000 }) + emr(60, {})
+            + emr(67, { 5 }) + square;
+        QTest::newRow("emf clip path of 300,000 rows: inside drawn")
+            << emf(tallClip) << QPoint(25, 50) << QColor(Qt::red);
+        QTest::newRow("emf clip path of 300,000 rows: outside its slant white")
+            << emf(tallClip) << QPoint(75, 50) << QColor(Qt::white);
         QTest::newRow("emf stock black brush")
             << emf(emr(37, { 0x80000004 }) + emfRect(0, 0, 100, 100)) << QPoint(50, 50)
             << QColor(Qt::black);

@@ -19,7 +19,6 @@ constexpr std::uint64_t dibPixels = 64ULL << 20;
 // Pen style bits.
 constexpr std::uint32_t penStyleMask = 0x0F;
 constexpr std::uint32_t penNull = 5;
-constexpr std::uint32_t penInsideFrame = 6;
 constexpr std::uint32_t endCapMask = 0x0F00;
 constexpr std::uint32_t joinMask = 0xF000;
 
@@ -105,6 +104,44 @@ Qt::BrushStyle hatchStyle(std::uint32_t hatch)
     default:
         return Qt::DiagCrossPattern;
     }
+}
+
+// The part of a closed polygon between two rows, its winding kept at every point between them
+// (Sutherland-Hodgman against each row in turn).
+QPolygonF betweenRows(const QPolygonF& polygon, double top, double bottom)
+{
+    QPolygonF kept = polygon;
+    const auto cut = [&kept](double row, bool below) {
+        const auto inside = [row, below](QPointF p) { return below ? p.y() >= row : p.y() <= row; };
+        QPolygonF out;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const QPointF a = kept[i];
+            const QPointF b = kept[(i + 1) % kept.size()];
+            if (inside(a))
+                out << a;
+            if (inside(a) != inside(b))
+                out << QPointF(a.x() + (b.x() - a.x()) * (row - a.y()) / (b.y() - a.y()), row);
+        }
+        kept = out;
+    };
+    cut(top, true);
+    cut(bottom, false);
+    return kept;
+}
+
+// A polygon of output pixels as a region. Qt makes no region of a polygon over 100,000 rows
+// tall (it leaves it empty, and loses the memory it took): the rows the picture may show, and
+// a band above and below them that an offset of the clip can bring in, go in bands within that.
+QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule, int height)
+{
+    constexpr int band = 1 << 16;
+    QRegion region;
+    for (int top = -band / 2; top < height + band / 2; top += band) {
+        const QPolygonF part = betweenRows(polygon, top, top + band);
+        if (part.size() >= 3)
+            region += QRegion(part.toPolygon(), rule);
+    }
+    return region;
 }
 
 } // namespace
@@ -637,7 +674,8 @@ void GdiCanvas::selectClipPath(int mode)
     QPolygonF outline = fillable(path_).toFillPolygon();
     for (QPointF& p : outline)
         p = pixelRect(QRectF(p, QSizeF(0, 0))).topLeft();
-    const QRegion area(outline.toPolygon(), dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill);
+    const QRegion area = polygonRegion(
+        outline, dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill, painter_.device()->height());
     path_ = QPainterPath();
     selectClipRegion(deviceToOutput_.inverted().map(area), mode);
 }
