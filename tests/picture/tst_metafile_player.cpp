@@ -2,6 +2,7 @@
 // The metafile player on small WMF and EMF files written by the test: what each record draws,
 // told by the colours of chosen pixels, and how it copes with records that lie about their
 // sizes.
+#include "app/picture/metafile_helper/dib_image.h"
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 
@@ -392,6 +393,38 @@ private Q_SLOTS:
                          std::string_view(wide.constData(), std::size_t(wide.size())), font),
                 text);
         }
+    }
+
+    // Qt's painter reads an indexed picture's colour table by each pixel's index unchecked
+    // (on its paint threads too): a bitmap reaches it in 32 bits, an index past a short table
+    // black.
+    void decodesBitmapsInTrueColour_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QByteArray>("pixels");
+        QTest::newRow("1-bit") << 1 << QByteArray::fromHex("40000000");
+        QTest::newRow("4-bit") << 4 << QByteArray::fromHex("0c000000");
+        QTest::newRow("8-bit") << 8 << QByteArray::fromHex("00c80000");
+    }
+
+    void decodesBitmapsInTrueColour()
+    {
+        QFETCH(int, bits);
+        QFETCH(QByteArray, pixels);
+        // Two pixels across, one colour in the table: red for index 0.
+        QByteArray info = dwords({ 40, 2, 1 });
+        put16(info, 1);
+        put16(info, bits);
+        info += dwords({ 0, 0, 0, 0, 1, 0, 0x00FF0000 });
+        metafile_helper::DibBudget budget(16);
+        const auto image = metafile_helper::decodeDib(
+            std::string_view(info.constData(), std::size_t(info.size())),
+            std::string_view(pixels.constData(), std::size_t(pixels.size())), budget);
+        QVERIFY(image);
+        QCOMPARE(image->depth(), 32);
+        QCOMPARE(image->colorCount(), 0);
+        QCOMPARE(QColor(image->pixel(0, 0)), QColor(Qt::red));
+        QCOMPARE(QColor(image->pixel(1, 0)), QColor(Qt::black));
     }
 
     // What goes to the converters instead: files the player cannot play.
