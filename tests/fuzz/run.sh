@@ -17,7 +17,9 @@ metafiles=$build/seeds/metafiles
 rm -rf $metafiles && mkdir -p $metafiles
 corpus="${LUMORA_CORPUS:-../shared/corpus}"
 if [ -d "$corpus" ]; then
-  find "$corpus" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -exec cp -t $metafiles {} +
+  # Named by their whole path there: two folders hold files of one name.
+  find "$corpus" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -printf '%P\n' \
+    | while read -r file; do cp "$corpus/$file" "$metafiles/${file//\//_}"; done
 fi
 
 declare -A seeds=(
