@@ -2,6 +2,7 @@
 // The metafile player on small WMF and EMF files written by the test: what each record draws,
 // told by the colours of chosen pixels, and how it copes with records that lie about their
 // sizes.
+#include "app/picture/metafile_helper/convert_emf.h"
 #include "app/picture/metafile_helper/dib_image.h"
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
@@ -425,6 +426,56 @@ private Q_SLOTS:
         QCOMPARE(image->colorCount(), 0);
         QCOMPARE(QColor(image->pixel(0, 0)), QColor(Qt::red));
         QCOMPARE(QColor(image->pixel(1, 0)), QColor(Qt::black));
+    }
+
+    // libemf2svg reads where the sizes inside records send it: it gets only records that fit
+    // (files the player leaves go to it: records past the end, EMF+ alone).
+    void handsTheConverterWholeRecords_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<quint32>>("types");
+        const QByteArray rect = emfRect(0, 0, 10, 10);
+        const QByteArray plus = emr(70, { 16, 0x2B464D45, 0x00014001, 12, 0 });
+        QTest::newRow("whole") << emf(plus + rect) << QList<quint32> { 1, 70, 43, 14 };
+        QTest::newRow("comment's data past its record")
+            << emf(emr(70, { -65536, 0x2B464D45, 0x00014001, 12 }) + rect)
+            << QList<quint32> { 1, 43, 14 };
+        QTest::newRow("EMF+ record past its comment")
+            << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 400 }) + rect)
+            << QList<quint32> { 1, 43, 14 };
+        QTest::newRow("EMF+ data past its record")
+            << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12, 4 }) + rect)
+            << QList<quint32> { 1, 43, 14 };
+        QTest::newRow("comment too short for its data size")
+            << emf(emr(70, {}) + rect) << QList<quint32> { 1, 43, 14 };
+        QByteArray pastEnd = emf(rect + rect);
+        qToLittleEndian(quint32(4000), pastEnd.data() + 108 + 24 + 4);
+        QTest::newRow("record past the end: cut there, an end added")
+            << pastEnd << QList<quint32> { 1, 43, 14 };
+        QTest::newRow("cut inside a record") << emf(rect).chopped(22) << QList<quint32> { 1, 14 };
+    }
+
+    void handsTheConverterWholeRecords()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<quint32>, types);
+        const std::string whole = metafile_helper::wholeEmfRecords(
+            std::string_view(file.constData(), std::size_t(file.size())));
+        QList<quint32> found;
+        for (std::size_t at = 0; at + 8 <= whole.size();) {
+            found << qFromLittleEndian<quint32>(whole.data() + at);
+            const auto size = qFromLittleEndian<quint32>(whole.data() + at + 4);
+            QVERIFY(size >= 8 && size <= whole.size() - at);
+            at += size;
+        }
+        QCOMPARE(found, types);
+        QCOMPARE(qFromLittleEndian<quint32>(whole.data() + 48), quint32(whole.size()));
+        QCOMPARE(qFromLittleEndian<quint32>(whole.data() + 52), quint32(types.size()));
+        // Refused or converted; under the sanitizers, never read past.
+        try {
+            metafile_helper::convertEmf(
+                std::string_view(file.constData(), std::size_t(file.size())));
+        } catch (const std::runtime_error&) { }
     }
 
     // What goes to the converters instead: files the player cannot play.

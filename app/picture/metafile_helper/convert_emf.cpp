@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/metafile_helper/convert_emf.h"
 
+#include "app/picture/metafile_helper/record_reader.h"
 #include "app/picture/metafile_helper/svg_mend.h"
 #include "app/picture/metafile_helper/svg_root.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace metafile_helper {
 
@@ -21,7 +21,80 @@ struct FreeDeleter
     void operator()(char* p) const { std::free(p); }
 };
 
+constexpr std::uint32_t emrHeader = 1;
+constexpr std::uint32_t emrEof = 14;
+constexpr std::uint32_t emrComment = 70;
+constexpr std::uint32_t emfPlusIdentifier = 0x2B464D45;
+
+// Whether a comment record's data fits it, and the EMF+ records inside it fit that data.
+bool commentFits(std::string_view record)
+{
+    if (record.size() < 12)
+        return false;
+    RecordReader r(record);
+    r.skip(8);
+    const std::uint32_t data = r.u32();
+    if (data > r.left())
+        return false;
+    if (data < 4 || r.u32() != emfPlusIdentifier)
+        return true;
+    RecordReader plus(record.substr(16, data - 4));
+    while (plus.left() >= 12) {
+        plus.skip(4); // type, flags
+        const std::uint32_t size = plus.u32();
+        const std::uint32_t dataSize = plus.u32();
+        if (size < 12 || size - 12 > plus.left() || dataSize > size - 12)
+            return false;
+        plus.skip(size - 12);
+    }
+    return true;
+}
+
+void putLe32(std::string& out, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+}
+
 } // namespace
+
+std::string wholeEmfRecords(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + 20);
+    std::uint32_t records = 0;
+    std::uint32_t headerSize = 0;
+    bool ended = false;
+    RecordReader file(bytes);
+    while (!ended && file.left() >= 8) {
+        const std::size_t at = file.position();
+        const std::uint32_t type = file.u32();
+        const std::uint32_t size = file.u32();
+        if (size < 8 || size % 4 != 0 || size - 8 > file.left())
+            break;
+        file.skip(size - 8);
+        const std::string_view record = bytes.substr(at, size);
+        if (type == emrComment && !commentFits(record))
+            continue;
+        if (records == 0 && type == emrHeader)
+            headerSize = size;
+        out.append(record);
+        ++records;
+        ended = type == emrEof;
+    }
+    if (!ended) {
+        // EMR_EOF: no palette entries, its size again at its end.
+        const std::string eof("\x0e\0\0\0\x14\0\0\0\0\0\0\0\x10\0\0\0\x14\0\0\0", 20);
+        out += eof;
+        ++records;
+    }
+    // nBytes and nRecords of the header, when it holds them.
+    if (headerSize >= 56) {
+        putLe32(out, 48, std::uint32_t(out.size()));
+        putLe32(out, 52, records);
+    }
+    return out;
+}
 
 Converted convertEmf(std::string_view bytes)
 {
@@ -30,7 +103,7 @@ Converted convertEmf(std::string_view bytes)
         || size->height > 1'000'000)
         throw std::runtime_error("EMF header records no usable size");
 
-    std::vector<char> input(bytes.begin(), bytes.end());
+    std::string input = wholeEmfRecords(bytes);
     // An empty namespace prefix: with the default "svg:" prefix the clip paths do not nest
     // and QtSvg rejects the file.
     static char noPrefix[] = "";
