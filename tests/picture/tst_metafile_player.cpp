@@ -428,49 +428,35 @@ private Q_SLOTS:
         QCOMPARE(QColor(image->pixel(1, 0)), QColor(Qt::black));
     }
 
-    // libemf2svg reads where the sizes inside records send it: it gets only records that fit
-    // (files the player leaves go to it: records past the end, EMF+ alone).
-    void handsTheConverterWholeRecords_data()
+    // libemf2svg reads where the sizes in comments send it: a comment that lies about them
+    // reaches it as a plain comment of its own size, all else as it stands.
+    void handsTheConverterSoundComments_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QList<quint32>>("types");
+        QTest::addColumn<QByteArray>("comment");
         const QByteArray rect = emfRect(0, 0, 10, 10);
         const QByteArray plus = emr(70, { 16, 0x2B464D45, 0x00014001, 12, 0 });
-        QTest::newRow("whole") << emf(plus + rect) << QList<quint32> { 1, 70, 43, 14 };
+        QTest::newRow("sound EMF+ comment") << emf(plus + rect) << plus;
         QTest::newRow("comment's data past its record")
-            << emf(emr(70, { -65536, 0x2B464D45, 0x00014001, 12 }) + rect)
-            << QList<quint32> { 1, 43, 14 };
+            << emf(emr(70, { -65536, 0x2B464D45, 0x00014001, 12, 0 }) + rect)
+            << emr(70, { 16, 0, 0x00014001, 12, 0 });
         QTest::newRow("EMF+ record past its comment")
-            << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 400 }) + rect)
-            << QList<quint32> { 1, 43, 14 };
+            << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 400, 0 }) + rect)
+            << emr(70, { 16, 0, 0x00014001, 400, 0 });
         QTest::newRow("EMF+ data past its record")
             << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12, 4 }) + rect)
-            << QList<quint32> { 1, 43, 14 };
-        QTest::newRow("comment too short for its data size")
-            << emf(emr(70, {}) + rect) << QList<quint32> { 1, 43, 14 };
-        QByteArray pastEnd = emf(rect + rect);
-        qToLittleEndian(quint32(4000), pastEnd.data() + 108 + 24 + 4);
-        QTest::newRow("record past the end: cut there, an end added")
-            << pastEnd << QList<quint32> { 1, 43, 14 };
-        QTest::newRow("cut inside a record") << emf(rect).chopped(22) << QList<quint32> { 1, 14 };
+            << emr(70, { 16, 0, 0x00014001, 12, 4 });
+        QTest::newRow("comment without a data size") << emf(emr(70, {}) + rect) << emr(52, {});
     }
 
-    void handsTheConverterWholeRecords()
+    void handsTheConverterSoundComments()
     {
         QFETCH(QByteArray, file);
-        QFETCH(QList<quint32>, types);
-        const std::string whole = metafile_helper::wholeEmfRecords(
+        QFETCH(QByteArray, comment);
+        const std::string sound = metafile_helper::withSoundComments(
             std::string_view(file.constData(), std::size_t(file.size())));
-        QList<quint32> found;
-        for (std::size_t at = 0; at + 8 <= whole.size();) {
-            found << qFromLittleEndian<quint32>(whole.data() + at);
-            const auto size = qFromLittleEndian<quint32>(whole.data() + at + 4);
-            QVERIFY(size >= 8 && size <= whole.size() - at);
-            at += size;
-        }
-        QCOMPARE(found, types);
-        QCOMPARE(qFromLittleEndian<quint32>(whole.data() + 48), quint32(whole.size()));
-        QCOMPARE(qFromLittleEndian<quint32>(whole.data() + 52), quint32(types.size()));
+        const QByteArray expected = file.left(108) + comment + file.mid(108 + comment.size());
+        QCOMPARE(QByteArray::fromStdString(sound), expected);
         // Refused or converted; under the sanitizers, never read past.
         try {
             metafile_helper::convertEmf(

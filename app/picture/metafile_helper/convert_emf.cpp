@@ -21,8 +21,7 @@ struct FreeDeleter
     void operator()(char* p) const { std::free(p); }
 };
 
-constexpr std::uint32_t emrHeader = 1;
-constexpr std::uint32_t emrEof = 14;
+constexpr std::uint32_t emrRealizePalette = 52;
 constexpr std::uint32_t emrComment = 70;
 constexpr std::uint32_t emfPlusIdentifier = 0x2B464D45;
 
@@ -58,40 +57,27 @@ void putLe32(std::string& out, std::size_t at, std::uint32_t value)
 
 } // namespace
 
-std::string wholeEmfRecords(std::string_view bytes)
+std::string withSoundComments(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size() + 20);
-    std::uint32_t records = 0;
-    std::uint32_t headerSize = 0;
-    bool ended = false;
+    std::string out(bytes);
     RecordReader file(bytes);
-    while (!ended && file.left() >= 8) {
+    while (file.left() >= 8) {
         const std::size_t at = file.position();
         const std::uint32_t type = file.u32();
         const std::uint32_t size = file.u32();
-        if (size < 8 || size % 4 != 0 || size - 8 > file.left())
+        if (size < 8 || size - 8 > file.left())
             break;
         file.skip(size - 8);
-        const std::string_view record = bytes.substr(at, size);
-        if (type == emrComment && !commentFits(record))
+        if (type != emrComment || commentFits(bytes.substr(at, size)))
             continue;
-        if (records == 0 && type == emrHeader)
-            headerSize = size;
-        out.append(record);
-        ++records;
-        ended = type == emrEof;
-    }
-    if (!ended) {
-        // EMR_EOF: no palette entries, its size again at its end.
-        const std::string eof("\x0e\0\0\0\x14\0\0\0\0\0\0\0\x10\0\0\0\x14\0\0\0", 20);
-        out += eof;
-        ++records;
-    }
-    // nBytes and nRecords of the header, when it holds them.
-    if (headerSize >= 56) {
-        putLe32(out, 48, std::uint32_t(out.size()));
-        putLe32(out, 52, records);
+        if (size < 12) {
+            // No room for the data size it would be read for: a record that draws nothing.
+            putLe32(out, at, emrRealizePalette);
+            continue;
+        }
+        putLe32(out, at + 8, size - 12);
+        if (size >= 16)
+            putLe32(out, at + 12, 0);
     }
     return out;
 }
@@ -103,7 +89,7 @@ Converted convertEmf(std::string_view bytes)
         || size->height > 1'000'000)
         throw std::runtime_error("EMF header records no usable size");
 
-    std::string input = wholeEmfRecords(bytes);
+    std::string input = withSoundComments(bytes);
     // An empty namespace prefix: with the default "svg:" prefix the clip paths do not nest
     // and QtSvg rejects the file.
     static char noPrefix[] = "";

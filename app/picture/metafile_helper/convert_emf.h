@@ -12,10 +12,9 @@ namespace metafile_helper {
 // header is unusable or libemf2svg refuses the file.
 Converted convertEmf(std::string_view bytes);
 
-// The file as libemf2svg may be given it, which trusts the sizes inside records and reads past
-// the file where they lie: the records that fit the file, up to the first that does not, each
-// comment only when its data and the EMF+ records in it fit it, an end record, and the
-// header's byte and record counts made to match.
-std::string wholeEmfRecords(std::string_view bytes);
+// The file as libemf2svg may be given it, which trusts the sizes in comment records and reads
+// past the file where they lie: a comment whose data runs past its record, or whose EMF+
+// records run past its data, made a plain comment of its record's size; all else as it stands.
+std::string withSoundComments(std::string_view bytes);
 
 } // namespace metafile_helper
