@@ -428,40 +428,31 @@ private Q_SLOTS:
         QCOMPARE(QColor(image->pixel(1, 0)), QColor(Qt::black));
     }
 
-    // libemf2svg reads where the sizes in comments send it: a comment that lies about them
-    // reaches it as a plain comment of its own size, all else as it stands.
-    void handsTheConverterSoundComments_data()
+    // libemf2svg reads where the sizes in comments send it, past the file where they lie:
+    // such files are refused before it sees them (files the player leaves go to it: records
+    // past the end, EMF+ alone).
+    void refusesLyingCommentsBeforeTheConverter_data()
     {
-        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("comment");
-        const QByteArray rect = emfRect(0, 0, 10, 10);
-        const QByteArray plus = emr(70, { 16, 0x2B464D45, 0x00014001, 12, 0 });
-        QTest::newRow("sound EMF+ comment") << emf(plus + rect) << plus;
-        QTest::newRow("comment's data past its record")
-            << emf(emr(70, { -65536, 0x2B464D45, 0x00014001, 12, 0 }) + rect)
-            << emr(70, { 16, 0, 0x00014001, 12, 0 });
+        QTest::newRow("data past its record") << emr(70, { -65536, 0x2B464D45, 0x00014001, 12, 0 });
         QTest::newRow("EMF+ record past its comment")
-            << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 400, 0 }) + rect)
-            << emr(70, { 16, 0, 0x00014001, 400, 0 });
+            << emr(70, { 16, 0x2B464D45, 0x00014001, 400, 0 });
         QTest::newRow("EMF+ data past its record")
-            << emf(emr(70, { 16, 0x2B464D45, 0x00014001, 12, 4 }) + rect)
-            << emr(70, { 16, 0, 0x00014001, 12, 4 });
-        QTest::newRow("comment without a data size") << emf(emr(70, {}) + rect) << emr(52, {});
+            << emr(70, { 16, 0x2B464D45, 0x00014001, 12, 4 });
+        QTest::newRow("no room for its data size") << emr(70, {});
     }
 
-    void handsTheConverterSoundComments()
+    void refusesLyingCommentsBeforeTheConverter()
     {
-        QFETCH(QByteArray, file);
         QFETCH(QByteArray, comment);
-        const std::string sound = metafile_helper::withSoundComments(
-            std::string_view(file.constData(), std::size_t(file.size())));
-        const QByteArray expected = file.left(108) + comment + file.mid(108 + comment.size());
-        QCOMPARE(QByteArray::fromStdString(sound), expected);
-        // Refused or converted; under the sanitizers, never read past.
+        const QByteArray file = emf(comment + emfRect(0, 0, 10, 10));
         try {
             metafile_helper::convertEmf(
                 std::string_view(file.constData(), std::size_t(file.size())));
-        } catch (const std::runtime_error&) { }
+            QFAIL("converted");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(e.what(), "a comment record of the file lies about its size");
+        }
     }
 
     // What goes to the converters instead: files the player cannot play.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace metafile_helper {
 
@@ -21,7 +22,6 @@ struct FreeDeleter
     void operator()(char* p) const { std::free(p); }
 };
 
-constexpr std::uint32_t emrRealizePalette = 52;
 constexpr std::uint32_t emrComment = 70;
 constexpr std::uint32_t emfPlusIdentifier = 0x2B464D45;
 
@@ -49,17 +49,9 @@ bool commentFits(std::string_view record)
     return true;
 }
 
-void putLe32(std::string& out, std::size_t at, std::uint32_t value)
+// Whether every comment record that fits the file fits its own data and EMF+ records.
+bool commentsFit(std::string_view bytes)
 {
-    for (int i = 0; i < 4; ++i)
-        out[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
-}
-
-} // namespace
-
-std::string withSoundComments(std::string_view bytes)
-{
-    std::string out(bytes);
     RecordReader file(bytes);
     while (file.left() >= 8) {
         const std::size_t at = file.position();
@@ -68,19 +60,13 @@ std::string withSoundComments(std::string_view bytes)
         if (size < 8 || size - 8 > file.left())
             break;
         file.skip(size - 8);
-        if (type != emrComment || commentFits(bytes.substr(at, size)))
-            continue;
-        if (size < 12) {
-            // No room for the data size it would be read for: a record that draws nothing.
-            putLe32(out, at, emrRealizePalette);
-            continue;
-        }
-        putLe32(out, at + 8, size - 12);
-        if (size >= 16)
-            putLe32(out, at + 12, 0);
+        if (type == emrComment && !commentFits(bytes.substr(at, size)))
+            return false;
     }
-    return out;
+    return true;
 }
+
+} // namespace
 
 Converted convertEmf(std::string_view bytes)
 {
@@ -89,7 +75,9 @@ Converted convertEmf(std::string_view bytes)
         || size->height > 1'000'000)
         throw std::runtime_error("EMF header records no usable size");
 
-    std::string input = withSoundComments(bytes);
+    if (!commentsFit(bytes))
+        throw std::runtime_error("a comment record of the file lies about its size");
+    std::vector<char> input(bytes.begin(), bytes.end());
     // An empty namespace prefix: with the default "svg:" prefix the clip paths do not nest
     // and QtSvg rejects the file.
     static char noPrefix[] = "";
