@@ -129,15 +129,16 @@ QPolygonF betweenRows(const QPolygonF& polygon, double top, double bottom)
     return kept;
 }
 
-// A polygon of output pixels as a region. Qt makes no region of a polygon over 100,000 rows
-// tall (it leaves it empty, and loses the memory it took): the rows the picture may show, and
-// a band above and below them that an offset of the clip can bring in, go in bands within that.
+// A polygon of output pixels as a region, over the rows the picture shows and as many above
+// and below it, which an offset of the clip can bring in. Qt makes no region of a polygon over
+// 100,000 rows tall (it leaves it empty, and loses the memory it took), and takes time for each
+// row: the polygon is cut to those rows, in bands within Qt's bound.
 QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule, int height)
 {
     constexpr int band = 1 << 16;
     QRegion region;
-    for (int top = -band / 2; top < height + band / 2; top += band) {
-        const QPolygonF part = betweenRows(polygon, top, top + band);
+    for (int top = -height; top < 2 * height; top += band) {
+        const QPolygonF part = betweenRows(polygon, top, std::min(top + band, 2 * height));
         if (part.size() >= 3)
             region += QRegion(part.toPolygon(), rule);
     }
