@@ -15,7 +15,6 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-600}
 jobs=${2:-4}
 base_seed=${MUTATE_SEED:-$(date +%s)}
-root=$PWD
 
 [ -f build-asan/build.ninja ] || cmake --preset asan >/dev/null
 cmake --build build-asan --target lumora-metafile >/dev/null
@@ -30,8 +29,9 @@ mkdir -p "$out" "$work/viewer"
 cp build/lumora-bench build-asan/lumora-metafile "$work/viewer/"
 
 corpus="${LUMORA_CORPUS:-../shared/corpus}"
-mapfile -t seeds < <(find tests/fuzz/seeds/player tests/picture/fixtures/metafile \
-  $( [ -d "$corpus" ] && echo "$corpus") -type f \( -iname '*.wmf' -o -iname '*.emf' \) \
+folders=(tests/fuzz/seeds/player tests/picture/fixtures/metafile)
+[ -d "$corpus" ] && folders+=("$corpus")
+mapfile -t seeds < <(find "${folders[@]}" -type f \( -iname '*.wmf' -o -iname '*.emf' \) \
   -size -2M | sort)
 echo "mutate-helper: ${#seeds[@]} seed files, $jobs jobs for $seconds s, MUTATE_SEED=$base_seed"
 
@@ -65,7 +65,7 @@ worker() {
     local rc=0
     (cd "$dir/in" && timeout -s KILL 1200 "$work/viewer/lumora-bench" load ./* \
       >"$dir/viewer.txt" 2>&1) || rc=$?
-    vruns=$((vruns + $(ls "$dir/in" | wc -l)))
+    vruns=$((vruns + $(find "$dir/in" -type f | wc -l)))
     if [ $rc -eq 137 ]; then
       vhangs=$((vhangs + 1))
     elif [ $rc -ne 0 ]; then

@@ -266,6 +266,13 @@ private Q_SLOTS:
             << emf(tallClip) << QPoint(25, 50) << QColor(Qt::red);
         QTest::newRow("emf clip path of 300,000 rows: outside its slant white")
             << emf(tallClip) << QPoint(75, 50) << QColor(Qt::white);
+        // Qt takes minutes over fills reaching millions of pixels past the picture.
+        const QByteArray farFill
+            = emfBrush(red) + emr(3, { 0, 0, 99, 99, 3, 0, -3000000, 100, 1000000, 0, 1000000 });
+        QTest::newRow("emf fill of 4,000,000 rows: inside drawn")
+            << emf(farFill) << QPoint(65, 50) << QColor(Qt::red);
+        QTest::newRow("emf fill of 4,000,000 rows: outside its slant white")
+            << emf(farFill) << QPoint(85, 50) << QColor(Qt::white);
         QTest::newRow("emf stock black brush")
             << emf(emr(37, { 0x80000004 }) + emfRect(0, 0, 100, 100)) << QPoint(50, 50)
             << QColor(Qt::black);

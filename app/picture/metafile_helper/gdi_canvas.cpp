@@ -106,13 +106,12 @@ Qt::BrushStyle hatchStyle(std::uint32_t hatch)
     }
 }
 
-// The part of a closed polygon between two rows, its winding kept at every point between them
-// (Sutherland-Hodgman against each row in turn).
-QPolygonF betweenRows(const QPolygonF& polygon, double top, double bottom)
+// The part of a closed polygon inside a box, its winding kept at every point inside
+// (Sutherland-Hodgman against each side in turn).
+QPolygonF withinBox(const QPolygonF& polygon, const QRectF& box)
 {
     QPolygonF kept = polygon;
-    const auto cut = [&kept](double row, bool below) {
-        const auto inside = [row, below](QPointF p) { return below ? p.y() >= row : p.y() <= row; };
+    const auto cut = [&kept](auto inside, auto crossing) {
         QPolygonF out;
         for (qsizetype i = 0; i < kept.size(); ++i) {
             const QPointF a = kept[i];
@@ -120,12 +119,24 @@ QPolygonF betweenRows(const QPolygonF& polygon, double top, double bottom)
             if (inside(a))
                 out << a;
             if (inside(a) != inside(b))
-                out << QPointF(a.x() + (b.x() - a.x()) * (row - a.y()) / (b.y() - a.y()), row);
+                out << crossing(a, b);
         }
         kept = out;
     };
-    cut(top, true);
-    cut(bottom, false);
+    const auto atRow = [](double row) {
+        return [row](QPointF a, QPointF b) {
+            return QPointF(a.x() + (b.x() - a.x()) * (row - a.y()) / (b.y() - a.y()), row);
+        };
+    };
+    const auto atColumn = [](double column) {
+        return [column](QPointF a, QPointF b) {
+            return QPointF(column, a.y() + (b.y() - a.y()) * (column - a.x()) / (b.x() - a.x()));
+        };
+    };
+    cut([&box](QPointF p) { return p.y() >= box.top(); }, atRow(box.top()));
+    cut([&box](QPointF p) { return p.y() <= box.bottom(); }, atRow(box.bottom()));
+    cut([&box](QPointF p) { return p.x() >= box.left(); }, atColumn(box.left()));
+    cut([&box](QPointF p) { return p.x() <= box.right(); }, atColumn(box.right()));
     return kept;
 }
 
@@ -136,9 +147,11 @@ QPolygonF betweenRows(const QPolygonF& polygon, double top, double bottom)
 QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule, int height)
 {
     constexpr int band = 1 << 16;
+    constexpr double reach = 1 << 25;
     QRegion region;
     for (int top = -height; top < 2 * height; top += band) {
-        const QPolygonF part = betweenRows(polygon, top, std::min(top + band, 2 * height));
+        const QPolygonF part = withinBox(polygon,
+            QRectF(QPointF(-reach, top), QPointF(reach, std::min(top + band, 2 * height))));
         if (part.size() >= 3)
             region += QRegion(part.toPolygon(), rule);
     }
@@ -408,8 +421,25 @@ void GdiCanvas::setRop(int rop2)
 
 QPainterPath GdiCanvas::fillable(QPainterPath path) const
 {
-    path.setFillRule(dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill);
-    return path;
+    const Qt::FillRule rule = dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill;
+    path.setFillRule(rule);
+    // Qt rasterizes every edge of a fill at its full length, and took minutes for a few
+    // thousand points reaching millions of pixels past a small picture: what reaches that far
+    // is cut to the picture and a few pixels around it.
+    const QRectF picture(0, 0, painter_.device()->width(), painter_.device()->height());
+    constexpr double far = 1 << 16;
+    if (picture.adjusted(-far, -far, far, far).contains(path.controlPointRect()))
+        return path;
+    const QRectF reach = picture.adjusted(-16, -16, 16, 16);
+    QPainterPath cut;
+    cut.setFillRule(rule);
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        const QPolygonF inside = withinBox(polygon, reach);
+        if (inside.size() >= 3)
+            cut.addPolygon(inside);
+        cut.closeSubpath();
+    }
+    return cut;
 }
 
 void GdiCanvas::addToPath(const QPainterPath& piece)
