@@ -12,14 +12,26 @@ build=build-fuzz
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build $build
 
+# The metafile player starts from the picture corpus's metafiles too, when it is there.
+metafiles=$build/seeds/metafiles
+rm -rf $metafiles && mkdir -p $metafiles
+corpus="${LUMORA_CORPUS:-../shared/corpus}"
+if [ -d "$corpus" ]; then
+  # Named by their whole path there: two folders hold files of one name.
+  find "$corpus" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -printf '%P\n' \
+    | while read -r file; do cp "$corpus/$file" "$metafiles/${file//\//_}"; done
+fi
+
 declare -A seeds=(
   [fuzz_bitmap]="tests/picture/fixtures tests/fuzz/seeds/bitmap"
   [fuzz_hive]=tests/fuzz/seeds/hive
   [fuzz_gif]="tests/picture/fixtures tests/fuzz/seeds/gif"
+  [fuzz_player]="tests/fuzz/seeds/player tests/picture/fixtures/metafile $metafiles"
 )
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp
 status=0
-for target in fuzz_bitmap fuzz_hive fuzz_gif; do
+for target in fuzz_bitmap fuzz_hive fuzz_gif fuzz_player; do
   mkdir -p $build/corpus/$target $build/artifacts
   echo "== $target for $seconds s"
   # The decoder may hold 1 GiB for one picture: room for that, and no more.

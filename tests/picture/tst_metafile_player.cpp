@@ -2,6 +2,7 @@
 // The metafile player on small WMF and EMF files written by the test: what each record draws,
 // told by the colours of chosen pixels, and how it copes with records that lie about their
 // sizes.
+#include "app/picture/metafile_helper/dib_image.h"
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 #include "tests/picture/metafile_bytes.h"
@@ -358,6 +359,21 @@ private Q_SLOTS:
         QTest::newRow("emf clip path")
             << emf(emr(59, {}) + emfRect(0, 0, 50, 50) + emr(60, {}) + emr(67, { 5 }) + square)
             << QPoint(75, 75) << QColor(Qt::white);
+        // Qt makes no region of a polygon over 100,000 rows tall.
+        const QByteArray tallClip = emr(59, {})
+            + emr(3, { 0, 0, 99, 99, 3, 0, -150000, 100, 150000, 0, 150000 }) + emr(60, {})
+            + emr(67, { 5 }) + square;
+        QTest::newRow("emf clip path of 300,000 rows: inside drawn")
+            << emf(tallClip) << QPoint(25, 50) << QColor(Qt::red);
+        QTest::newRow("emf clip path of 300,000 rows: outside its slant white")
+            << emf(tallClip) << QPoint(75, 50) << QColor(Qt::white);
+        // Qt takes minutes over fills reaching millions of pixels past the picture.
+        const QByteArray farFill
+            = emfBrush(red) + emr(3, { 0, 0, 99, 99, 3, 0, -3000000, 100, 1000000, 0, 1000000 });
+        QTest::newRow("emf fill of 4,000,000 rows: inside drawn")
+            << emf(farFill) << QPoint(65, 50) << QColor(Qt::red);
+        QTest::newRow("emf fill of 4,000,000 rows: outside its slant white")
+            << emf(farFill) << QPoint(85, 50) << QColor(Qt::white);
         QTest::newRow("emf stock black brush")
             << emf(emr(37, { 0x80000004 }) + emfRect(0, 0, 100, 100)) << QPoint(50, 50)
             << QColor(Qt::black);
@@ -923,7 +939,39 @@ private Q_SLOTS:
         }
     }
 
-    // What goes to the converters instead: files the player cannot play.
+    // Qt's painter reads an indexed picture's colour table by each pixel's index unchecked
+    // (on its paint threads too): a bitmap reaches it in 32 bits, an index past a short table
+    // black.
+    void decodesBitmapsInTrueColour_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QByteArray>("pixels");
+        QTest::newRow("1-bit") << 1 << QByteArray::fromHex("40000000");
+        QTest::newRow("4-bit") << 4 << QByteArray::fromHex("0c000000");
+        QTest::newRow("8-bit") << 8 << QByteArray::fromHex("00c80000");
+    }
+
+    void decodesBitmapsInTrueColour()
+    {
+        QFETCH(int, bits);
+        QFETCH(QByteArray, pixels);
+        // Two pixels across, one colour in the table: red for index 0.
+        QByteArray info = dwords({ 40, 2, 1 });
+        put16(info, 1);
+        put16(info, bits);
+        info += dwords({ 0, 0, 0, 0, 1, 0, 0x00FF0000 });
+        metafile_helper::DibBudget budget(16);
+        const auto image = metafile_helper::decodeDib(
+            std::string_view(info.constData(), std::size_t(info.size())),
+            std::string_view(pixels.constData(), std::size_t(pixels.size())), budget);
+        QVERIFY(image);
+        QCOMPARE(image->depth(), 32);
+        QCOMPARE(image->colorCount(), 0);
+        QCOMPARE(QColor(image->pixel(0, 0)), QColor(Qt::red));
+        QCOMPARE(QColor(image->pixel(1, 0)), QColor(Qt::black));
+    }
+
+    // Files the player cannot play, which the helper refuses with its usual message.
     void tellsPlayableFiles_data()
     {
         QTest::addColumn<QByteArray>("file");

@@ -22,7 +22,6 @@ constexpr std::size_t maxSavedContexts = 4096;
 // Pen style bits.
 constexpr std::uint32_t penStyleMask = 0x0F;
 constexpr std::uint32_t penNull = 5;
-constexpr std::uint32_t penInsideFrame = 6;
 constexpr std::uint32_t endCapMask = 0x0F00;
 constexpr std::uint32_t joinMask = 0xF000;
 constexpr std::uint32_t penTypeMask = 0x000F0000;
@@ -126,6 +125,58 @@ bool laidOutAsRun(const QString& text)
             || (script >= QChar::Script_Syriac && script <= QChar::Script_Myanmar)
             || script == QChar::Script_Khmer;
     });
+}
+
+// The part of a closed polygon inside a box, its winding kept at every point inside
+// (Sutherland-Hodgman against each side in turn).
+QPolygonF withinBox(const QPolygonF& polygon, const QRectF& box)
+{
+    QPolygonF kept = polygon;
+    const auto cut = [&kept](auto inside, auto crossing) {
+        QPolygonF out;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const QPointF a = kept[i];
+            const QPointF b = kept[(i + 1) % kept.size()];
+            if (inside(a))
+                out << a;
+            if (inside(a) != inside(b))
+                out << crossing(a, b);
+        }
+        kept = out;
+    };
+    const auto atRow = [](double row) {
+        return [row](QPointF a, QPointF b) {
+            return QPointF(a.x() + (b.x() - a.x()) * (row - a.y()) / (b.y() - a.y()), row);
+        };
+    };
+    const auto atColumn = [](double column) {
+        return [column](QPointF a, QPointF b) {
+            return QPointF(column, a.y() + (b.y() - a.y()) * (column - a.x()) / (b.x() - a.x()));
+        };
+    };
+    cut([&box](QPointF p) { return p.y() >= box.top(); }, atRow(box.top()));
+    cut([&box](QPointF p) { return p.y() <= box.bottom(); }, atRow(box.bottom()));
+    cut([&box](QPointF p) { return p.x() >= box.left(); }, atColumn(box.left()));
+    cut([&box](QPointF p) { return p.x() <= box.right(); }, atColumn(box.right()));
+    return kept;
+}
+
+// A polygon of output pixels as a region, over the rows the picture shows and as many above
+// and below it, which an offset of the clip can bring in. Qt makes no region of a polygon over
+// 100,000 rows tall (it leaves it empty, and loses the memory it took), and takes time for each
+// row: the polygon is cut to those rows, in bands within Qt's bound.
+QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule, int height)
+{
+    constexpr int band = 1 << 16;
+    constexpr double reach = 1 << 25;
+    QRegion region;
+    for (int top = -height; top < 2 * height; top += band) {
+        const QPolygonF part = withinBox(polygon,
+            QRectF(QPointF(-reach, top), QPointF(reach, std::min(top + band, 2 * height))));
+        if (part.size() >= 3)
+            region += QRegion(part.toPolygon(), rule);
+    }
+    return region;
 }
 
 } // namespace
@@ -507,8 +558,25 @@ void GdiCanvas::setRop(int rop2)
 
 QPainterPath GdiCanvas::fillable(QPainterPath path) const
 {
-    path.setFillRule(dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill);
-    return path;
+    const Qt::FillRule rule = dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill;
+    path.setFillRule(rule);
+    // Qt rasterizes every edge of a fill at its full length, and took minutes for a few
+    // thousand points reaching millions of pixels past a small picture: what reaches that far
+    // is cut to the picture and a few pixels around it.
+    const QRectF picture(0, 0, painter_.device()->width(), painter_.device()->height());
+    constexpr double far = 1 << 16;
+    if (picture.adjusted(-far, -far, far, far).contains(path.controlPointRect()))
+        return path;
+    const QRectF reach = picture.adjusted(-16, -16, 16, 16);
+    QPainterPath cut;
+    cut.setFillRule(rule);
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        const QPolygonF inside = withinBox(polygon, reach);
+        if (inside.size() >= 3)
+            cut.addPolygon(inside);
+        cut.closeSubpath();
+    }
+    return cut;
 }
 
 void GdiCanvas::addToPath(const QPainterPath& piece)
@@ -898,7 +966,8 @@ void GdiCanvas::selectClipPath(int mode)
     QPolygonF outline = fillable(path_).toFillPolygon();
     for (QPointF& p : outline)
         p = pixelRect(QRectF(p, QSizeF(0, 0))).topLeft();
-    const QRegion area(outline.toPolygon(), dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill);
+    const QRegion area = polygonRegion(
+        outline, dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill, painter_.device()->height());
     path_ = QPainterPath();
     selectClipRegion(deviceToOutput_.inverted().map(area), mode);
 }
