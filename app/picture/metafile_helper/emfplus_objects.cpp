@@ -130,8 +130,9 @@ QGradientStops readBlend(RecordReader& r, bool colors, QColor start, QColor end)
     return stops;
 }
 
+// Which optional data a gradient brush carries (its focus scales, last, are not read).
 constexpr std::uint32_t dataPath = 0x01, dataTransform = 0x02, dataPresetColors = 0x04,
-                        dataBlendH = 0x08, dataBlendV = 0x10, dataFocusScales = 0x40;
+                        dataBlendH = 0x08, dataBlendV = 0x10;
 
 QBrush linearGradient(RecordReader& r)
 {

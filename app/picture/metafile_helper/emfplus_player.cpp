@@ -23,7 +23,7 @@ constexpr std::uint64_t maxObjectBytes = 256ULL << 20;
 constexpr double maxDashes = 100'000;
 
 constexpr std::uint16_t solidColor = 0x8000, compressed = 0x4000, closedOrWinding = 0x2000,
-                        relative = 0x0800, append = 0x2000;
+                        append = 0x2000;
 
 [[noreturn]] void lie(const char* what)
 {
