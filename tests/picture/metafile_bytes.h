@@ -6,7 +6,9 @@
 #include "app/picture/metafile_helper/metafile_player.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QTest>
 #include <QtEndian>
 #include <vector>
 
@@ -70,6 +72,13 @@ inline bool near(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8
         && std::abs(qBlue(a) - qBlue(b)) < 8;
+}
+
+// Checks that the pixel `at` of `image` is near `color`, naming both when it is not.
+inline void expectPixel(const QImage& image, QPoint at, const QColor& color)
+{
+    QVERIFY2(near(image.pixel(at), color.rgb()),
+        qPrintable(QColor(image.pixel(at)).name() + QLatin1String(" for ") + color.name()));
 }
 
 // Whether any pixel in `area` is darker than mid grey.

@@ -347,9 +347,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QPoint, at);
         QFETCH(QColor, color);
-        const QImage image = play(file);
-        QVERIFY2(near(image.pixel(at), color.rgb()),
-            qPrintable(QColor(image.pixel(at)).name() + QLatin1String(" for ") + color.name()));
+        expectPixel(play(file), at, color);
     }
 
     // A hatch in its two colours, its lines eight output pixels apart whatever the scale,

@@ -605,9 +605,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QPoint, at);
         QFETCH(QColor, color);
-        const QImage image = play(file);
-        QVERIFY2(near(image.pixel(at), color.rgb()),
-            qPrintable(QColor(image.pixel(at)).name() + QLatin1String(" for ") + color.name()));
+        expectPixel(play(file), at, color);
     }
 
     // The frame fills the picture at any size asked for, unevenly too.
