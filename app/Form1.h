@@ -362,8 +362,12 @@ public:
     forms::ImageControl* Image1 = nullptr; // the picture on show
     QScrollBar* HScroll1 = nullptr;
     QScrollBar* VScroll1 = nullptr;
-    // Hidden holders of the banners: wait, select, finished, error.
-    forms::Picture Picture1, Picture2, Picture3, Picture4;
+    // Hidden holders of the banners: wait, select, finished, error. Only the select banner
+    // shows at start; the others are decoded when first asked for, then kept.
+    const forms::Picture& Picture1() const;
+    forms::Picture Picture2;
+    const forms::Picture& Picture3() const;
+    const forms::Picture& Picture4() const;
     QLabel* Label1 = nullptr; // hidden: the filter entry restored after a failure
     QLabel* Label3 = nullptr; // hidden: full path of the picture file on show
     QLabel* Label11 = nullptr; // hidden: slideshow interval in milliseconds
@@ -444,4 +448,5 @@ private:
     QPointer<Form2> form2_;
     QPointer<Form5> form5_;
     QPointer<Form4> form4_;
+    mutable forms::Picture waitBanner_, finishedBanner_, errorBanner_; // Picture1, 3, 4 once asked
 };

@@ -125,10 +125,7 @@ void Form1::createControls()
     HScroll1 = scrollBar(Qt::Horizontal, client, twips(2400, 5880, 6855, 233));
     VScroll1 = scrollBar(Qt::Vertical, client, twips(9240, 0, 233, 5895));
 
-    Picture1 = forms::Picture::fromImage(bannerImage(Banner::Wait));
     Picture2 = forms::Picture::fromImage(bannerImage(Banner::Select));
-    Picture3 = forms::Picture::fromImage(bannerImage(Banner::Finished));
-    Picture4 = forms::Picture::fromImage(bannerImage(Banner::Error));
 
     Label1 = hiddenLabel(client, allReadableEntry);
     Label3 = hiddenLabel(client);
@@ -138,6 +135,32 @@ void Form1::createControls()
     Timer1 = new forms::Timer(this);
     Timer2 = new forms::Timer(this);
     Timer2->setEnabled(true); // interval 0 until a slideshow sets one: no tick
+}
+
+namespace {
+
+const forms::Picture& decodedOnce(forms::Picture& held, Banner banner)
+{
+    if (held.isNull())
+        held = forms::Picture::fromImage(bannerImage(banner));
+    return held;
+}
+
+} // namespace
+
+const forms::Picture& Form1::Picture1() const
+{
+    return decodedOnce(waitBanner_, Banner::Wait);
+}
+
+const forms::Picture& Form1::Picture3() const
+{
+    return decodedOnce(finishedBanner_, Banner::Finished);
+}
+
+const forms::Picture& Form1::Picture4() const
+{
+    return decodedOnce(errorBanner_, Banner::Error);
 }
 
 void Form1::createMenus()

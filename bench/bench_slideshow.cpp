@@ -96,8 +96,8 @@ int benchSlideshow(const QStringList& args)
     QPointer<Form6> show;
     const auto slideOnScreen = [&]() -> QString {
         if (inWindow)
-            return window.Image1->picture().sameAs(window.Picture1) ? QString()
-                                                                    : window.Label13->text();
+            return window.Image1->picture().sameAs(window.Picture1()) ? QString()
+                                                                      : window.Label13->text();
         return show && show->Image1->visible() ? show->Label4->text() : QString();
     };
     SlidePaintWatch watch([&] {

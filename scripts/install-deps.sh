@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(
   # compiler and build tools; git lists the sources for the format check
   g++ cmake ninja-build make pkg-config git
+  # lld links the viewer with its start-up code together; valgrind (callgrind) finds that code
+  # (scripts/startup-order.sh)
+  lld valgrind
   # format check and static analysis (scripts/format.sh, scripts/tidy.sh)
   clang-format clang-tidy
   # the fuzz targets (tests/fuzz): clang with libFuzzer and the sanitizers' runtimes, and the

@@ -129,7 +129,7 @@ void Form7::Command1_Click()
             owner_.Image1->setStretch(false);
         if (owner_.Act1->isChecked())
             owner_.Image1->setStretch(false);
-        owner_.Image1->setPicture(owner_.Picture3);
+        owner_.Image1->setPicture(owner_.Picture3());
     }
     Form1& owner = owner_; // this window goes with the next step
     owner.unloadForm7();

@@ -88,7 +88,7 @@ void Form1::Timer2_Timer()
             try {
                 step();
             } catch (const forms::Error&) {
-                show.Image1->setPicture(Picture4);
+                show.Image1->setPicture(Picture4());
             }
         };
         show.Image1->setStretch(false);
@@ -133,7 +133,7 @@ void Form1::endFullScreenShow(bool closedFromOutside)
     Timer2->setEnabled(false);
     Timer2->setInterval(0);
     Dir1_Change();
-    Image1->setPicture(Picture3);
+    Image1->setPicture(Picture3());
 }
 
 Form6& Form1::loadForm6()

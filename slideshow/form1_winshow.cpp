@@ -35,7 +35,7 @@ void Form1::viewmenu_Click()
         Image1->setStretch(false);
     if (Act1->isChecked())
         Image1->setStretch(false);
-    Image1->setPicture(Picture1);
+    Image1->setPicture(Picture1());
     Timer1->setEnabled(true);
     stop1->setVisible(true);
     pause1->setVisible(true);
@@ -76,7 +76,7 @@ void Form1::Timer1_Timer()
             try {
                 step();
             } catch (const forms::Error&) {
-                Image1->setPicture(Picture4);
+                Image1->setPicture(Picture4());
             }
         };
         if (auto1->isChecked())
@@ -144,5 +144,5 @@ void Form1::endWindowShow(bool stopped)
     for (QAction* menu : { stop1, pause1, copyf->menuAction(), play1 })
         menu->setVisible(false);
     Dir1_Change();
-    Image1->setPicture(Picture3);
+    Image1->setPicture(Picture3());
 }

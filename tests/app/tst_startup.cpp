@@ -353,10 +353,10 @@ private Q_SLOTS:
     {
         WindowTest t;
         Form1& w = t.start();
-        QCOMPARE(w.Picture1.size(), QSize(199, 25));
+        QCOMPARE(w.Picture1().size(), QSize(199, 25));
         QCOMPARE(w.Picture2.size(), QSize(179, 36));
-        QCOMPARE(w.Picture3.size(), QSize(179, 36));
-        QCOMPARE(w.Picture4.size(), QSize(179, 36));
+        QCOMPARE(w.Picture3().size(), QSize(179, 36));
+        QCOMPARE(w.Picture4().size(), QSize(179, 36));
         // Light blue lettering on black.
         const QImage select = w.Picture2.full();
         QCOMPARE(select.pixelColor(0, 0), QColor(Qt::black));

@@ -101,7 +101,7 @@ private Q_SLOTS:
         Form6& show = startShow(w);
         w.Timer2_Timer();
         QCOMPARE(show.Label3->text(), label);
-        QVERIFY(show.Image1->picture().sameAs(w.Picture4));
+        QVERIFY(show.Image1->picture().sameAs(w.Picture4()));
         QCOMPARE(show.Label2->text(), QString("179 X 36"));
         QCOMPARE(placeOf(show.Image1), QRectF(400 - 89.5, 300 - 18, 179, 36));
         QCOMPARE(show.Label1->text(), path);
@@ -116,7 +116,7 @@ private Q_SLOTS:
         Form6& show = startShow(w);
         QVERIFY(QFile::remove(path));
         w.Timer2_Timer();
-        QVERIFY(show.Image1->picture().sameAs(w.Picture4));
+        QVERIFY(show.Image1->picture().sameAs(w.Picture4()));
         QCOMPARE(show.Label3->text(), QString("0KB"));
         QCOMPARE(show.Label1->text(), path);
     }
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(!w.form6());
         QVERIFY(!w.Timer2->enabled());
         QCOMPARE(w.Timer2->interval(), 0);
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
         QCOMPARE(w.File2->count(), pictures.size());
         QVERIFY(t.messages.isEmpty());
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(!w.form7() && !w.form6());
         QVERIFY(!w.Timer2->enabled());
         QCOMPARE(w.Timer2->interval(), 0);
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
         QCOMPARE(
             w.Label7->text() + w.Label8->text() + w.Label9->text() + w.Label13->text(), QString());
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(!w.form6() && !w.form7());
         QVERIFY(!w.Timer2->enabled());
         QCOMPARE(w.Timer2->interval(), 0);
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
     }
 
     void exitEndsTheProgram()
@@ -408,7 +408,7 @@ private Q_SLOTS:
         QVERIFY(w.form6());
         w.Timer2_Timer();
         QVERIFY(!w.form6());
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
     }
 
     // So also through the timer's ticks, each of which waits for the slide before it to be
@@ -431,7 +431,7 @@ private Q_SLOTS:
             QTest::qWait(20);
         }
         QVERIFY(!w.form6());
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
     }
 
     // A slide prepared ahead is shown only while its file is unchanged.
@@ -509,7 +509,7 @@ private Q_SLOTS:
         startShow(w);
         QTRY_VERIFY(!w.form6());
         QVERIFY(!w.Timer2->enabled());
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
     }
 
     // At the optimised speed the real timer plays every slide, each drawn before the next,
@@ -541,7 +541,7 @@ private Q_SLOTS:
         show->Image1->installEventFilter(&log);
         QTRY_VERIFY(!show);
         QCOMPARE(drawn, names);
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
 
         drawn.clear();
         pauseOnSecond = true;

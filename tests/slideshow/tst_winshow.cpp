@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(state(w), running);
         QVERIFY(w.Timer1->enabled());
         QCOMPARE(w.Timer1->interval(), 1500);
-        QVERIFY(w.Image1->picture().sameAs(w.Picture1));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture1()));
         QVERIFY(w.Image1->isEnabled());
 
         w.Timer1_Timer();
@@ -84,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(state(w), idle);
         QVERIFY(!w.Timer1->enabled());
         QCOMPARE(w.Timer1->interval(), 0);
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
         QCOMPARE(w.Label7->text(), QString());
         // They still name the last slide.
@@ -98,10 +98,10 @@ private Q_SLOTS:
         Form1& w = t.start();
         w.show();
         w.viewmenu_Click();
-        QVERIFY(w.Image1->picture().sameAs(w.Picture1));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture1()));
         w.Timer1_Timer();
         QCOMPARE(state(w), idle);
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
     }
 
     // The picture in each view mode, with the pixel size the information frame gives.
@@ -159,7 +159,7 @@ private Q_SLOTS:
         if (vanished)
             QVERIFY(QFile::remove(path));
         w.Timer1_Timer();
-        QVERIFY(w.Image1->picture().sameAs(w.Picture4));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture4()));
         QCOMPARE(w.Label9->text(), QString("179 X 36"));
         QCOMPARE(w.Label7->text(), size);
         QCOMPARE(w.Label8->text() != "earlier date", dated);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(!w.Timer1->enabled());
         QCOMPARE(w.Timer1->interval(), 0);
         QCOMPARE(w.Label3->text(), QString());
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
     }
 
@@ -271,7 +271,7 @@ private Q_SLOTS:
         w.Image1->installEventFilter(&log);
         w.viewmenu_Click();
         QTRY_VERIFY(!w.Timer1->enabled());
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
         QCOMPARE(w.Label13->text(), QString("p4.bmp"));
         if (onScreen)
             QCOMPARE(drawn, QStringList({ "p0.bmp", "p1.bmp", "p2.bmp", "p3.bmp", "p4.bmp" }));
@@ -314,7 +314,7 @@ private Q_SLOTS:
         w.viewmenu_Click();
         QTRY_VERIFY(!w.Timer1->enabled());
         QCOMPARE(w.Label13->text(), QString("c.bmp"));
-        QVERIFY(w.Image1->picture().sameAs(w.Picture3));
+        QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
     }
 
     // Both shows count with the one pair of counters: starting the window-mode show while
