@@ -36,8 +36,10 @@ QString setting(const char* name)
 
 Form1::Form1(bool pathGiven)
     : pathGiven_(pathGiven)
+    // Eight full-screen slides of a 3:2 photo: two more than the workers, so that a worker
+    // whose slide waits for the one before it goes on with the next.
     , preparer_(std::make_unique<forms::PicturePreparer>(
-          64LL << 20, forms::PicturePreparer::defaultWorkers(), forms::services().memory()))
+          80LL << 20, forms::PicturePreparer::defaultWorkers(), forms::services().memory()))
 {
     // A working folder that is gone or cannot be listed (the program was started in a folder
     // removed since): the browser starts at the home folder.

@@ -13,8 +13,8 @@ namespace forms {
 int PicturePreparer::defaultWorkers()
 {
     // More would not speed the full-screen show, whose read-ahead the budget bounds
-    // (aheadWithin: six slides of 1920 x 1280 in 64 MB), and held keys would prepare as many
-    // neighbours at once, drawing fewer of the pictures they pass.
+    // (aheadWithin: eight slides of 1920 x 1280 in Form1's 80 MB), and held keys would prepare
+    // as many neighbours at once, drawing fewer of the pictures they pass.
     return std::clamp(QThread::idealThreadCount() - 1, 2, 6);
 }
 
@@ -65,7 +65,9 @@ int PicturePreparer::aheadWithin(QSize drawBound) const
     }
     if (each <= 0)
         return workers();
-    return int(std::clamp(budget_ / each, qint64(1), qint64(workers())));
+    // More than the workers: a slide decoded before the one to be shown ahead of it waits its
+    // turn while its worker goes on with the next.
+    return int(std::clamp(budget_ / each, qint64(1), qint64(2 * workers())));
 }
 
 void PicturePreparer::startDecode(const QString& path, QSize drawBound)

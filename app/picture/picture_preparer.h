@@ -46,9 +46,9 @@ public:
     // the last is the first let go when the budget is exceeded.
     void prepare(const QStringList& paths, QSize drawBound);
 
-    // How many pictures for `drawBound` the budget holds, at least one and at most as many as
-    // there are workers: each counted at the bound's size in 32-bit pixels, or at the largest
-    // held for the bound when that is larger (a covering copy of another shape).
+    // How many pictures for `drawBound` the budget holds, at least one and at most twice as
+    // many as there are workers: each counted at the bound's size in 32-bit pixels, or at the
+    // largest held for the bound when that is larger (a covering copy of another shape).
     int aheadWithin(QSize drawBound) const;
 
     // The picture prepared for `path` and `drawBound` if the file is unchanged; waits for a

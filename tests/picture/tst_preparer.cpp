@@ -342,7 +342,7 @@ private Q_SLOTS:
     }
 
     // Slides asked for together, nearest first: once over the budget, the farthest go, and
-    // the show asks for no more than the budget holds.
+    // the show asks for no more than the budget holds, nor than twice the workers.
     void readsAheadWithinItsBudget()
     {
         QTemporaryDir dir;
@@ -350,7 +350,9 @@ private Q_SLOTS:
         constexpr qint64 budget = 3LL * 200 * 200 * 4; // three pictures of 200 x 200
         PicturePreparer preparer(budget, 8);
         QCOMPARE(preparer.aheadWithin(square), 3);
-        QCOMPARE(preparer.aheadWithin(QSize(100, 100)), 8); // as many as there are workers
+        // More than the workers where the budget holds them, at most twice as many.
+        QCOMPARE(preparer.aheadWithin(QSize(100, 100)), 12);
+        QCOMPARE(preparer.aheadWithin(QSize(50, 50)), 16);
         QCOMPARE(preparer.aheadWithin(QSize(400, 400)), 1); // never none
         QStringList paths;
         for (int i = 0; i < 5; ++i) {
