@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr QSize paneBox(static_cast<int>(fitBoxWidth), static_cast<int>(fitBoxHeight));
+constexpr QSize metafilePaneBox(static_cast<int>(fitBoxWidth), static_cast<int>(fitBoxHeight));
 constexpr QSize screen(1920, 1080);
 
 enum class Route { Player, Earlier, Floor };
@@ -58,20 +58,6 @@ double renderMs(Route route, const QString& path, QSize size, forms::MetafileFit
     return ok ? ms : -1;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
 QString ms(double value)
 {
     if (value == notRun)
@@ -101,7 +87,7 @@ void timeFile(QTextStream& out, const QString& path, int rounds)
         forms::MetafileFit fit;
     };
     const Size sizes[] = {
-        { "pane", paneBox, forms::MetafileFit::Inside },
+        { "pane", metafilePaneBox, forms::MetafileFit::Inside },
         { "natural", natural, forms::MetafileFit::Exact },
         { "full screen", screen, forms::MetafileFit::Exact },
     };
@@ -113,12 +99,12 @@ void timeFile(QTextStream& out, const QString& path, int rounds)
         for (int round = 0; round < rounds; ++round)
             for (const Route route : { Route::Player, Route::Earlier, Route::Floor })
                 times[int(route)].push_back(renderMs(route, path, size.asked, size.fit));
-        const double player = median(times[0]), earlier = median(times[1]),
-                     floor = median(times[2]);
+        const double player = medianValue(times[0]), earlier = medianValue(times[1]),
+                     floor = medianValue(times[2]);
         out << path << '\t' << size.name << ' ' << pixels.width() << 'x' << pixels.height()
             << "\tplayer " << ms(player) << "\tearlier " << ms(earlier) << "\tfloor " << ms(floor)
             << "\tplayer/floor " << ratio(player, floor) << "\tearlier/floor "
-            << ratio(earlier, floor) << "\tload " << loadAverage() << '\n';
+            << ratio(earlier, floor) << "\tload " << loadAverages() << '\n';
         out.flush();
     }
 }
@@ -151,11 +137,12 @@ int timeCorpus(QTextStream& out, const QString& folder, int rounds)
     for (const QString& file : files) {
         std::vector<double> p, s;
         for (int round = 0; round < rounds; ++round) {
-            p.push_back(renderMs(Route::Player, file, paneBox, forms::MetafileFit::Inside));
-            s.push_back(renderMs(Route::Earlier, file, paneBox, forms::MetafileFit::Inside));
+            p.push_back(renderMs(Route::Player, file, metafilePaneBox, forms::MetafileFit::Inside));
+            s.push_back(
+                renderMs(Route::Earlier, file, metafilePaneBox, forms::MetafileFit::Inside));
         }
-        player.push_back(median(p));
-        earlier.push_back(median(s));
+        player.push_back(medianValue(p));
+        earlier.push_back(medianValue(s));
         if (player.back() > earlier.back() && earlier.back() >= 0)
             slower.push_back({ file, player.back(), earlier.back() });
     }
@@ -163,14 +150,14 @@ int timeCorpus(QTextStream& out, const QString& folder, int rounds)
         return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
     };
     out << "corpus metafiles in the pane\t" << files.size() << "\nplayer median\t"
-        << ms(median(player)) << "\tworst\t" << ms(worst(player)) << "\nearlier median\t"
-        << ms(median(earlier)) << "\tworst\t" << ms(worst(earlier))
+        << ms(medianValue(player)) << "\tworst\t" << ms(worst(player)) << "\nearlier median\t"
+        << ms(medianValue(earlier)) << "\tworst\t" << ms(worst(earlier))
         << " (failed renders count as -1)\n"
         << "files the player draws slower (median of " << rounds << ")\t" << slower.size() << '\n';
     for (const Slower& s : slower)
         out << '\t' << s.file << "\tplayer " << ms(s.player) << "\tearlier " << ms(s.earlier)
             << '\n';
-    out << "load\t" << loadAverage() << '\n';
+    out << "load\t" << loadAverages() << '\n';
     return 0;
 }
 
@@ -201,7 +188,7 @@ int timeActualSize(QTextStream& out, const QString& path)
             << (rendered ? "rendered at that size" : "scaled up") << ", shown after " << ms(shown)
             << "\tpeak memory: program " << QString::number(peakMemoryMb(), 'f', 0)
             << " MB, helper " << QString::number(childPeakMb(), 'f', 0) << " MB\tload "
-            << loadAverage() << '\n';
+            << loadAverages() << '\n';
     } catch (const forms::Error& error) {
         out << path << "\trefused: " << error.message() << "\tpeak memory: program "
             << QString::number(peakMemoryMb(), 'f', 0) << " MB, helper "

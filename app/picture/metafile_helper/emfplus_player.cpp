@@ -16,7 +16,7 @@ namespace metafile_helper {
 
 namespace {
 
-constexpr std::size_t objectCount = 64;
+constexpr std::size_t plusObjectSlots = 64;
 constexpr std::size_t maxSaved = 4096;
 constexpr int maxDepth = 3;
 constexpr std::uint64_t maxObjectBytes = 256ULL << 20;
@@ -32,7 +32,7 @@ constexpr std::uint16_t solidColor = 0x8000, compressed = 0x4000, closedOrWindin
 
 std::uint32_t idOf(std::uint32_t value)
 {
-    if (value >= objectCount)
+    if (value >= plusObjectSlots)
         lie("an EMF+ object id is past the table");
     return value;
 }
@@ -871,7 +871,7 @@ void EmfPlusPlayer::drawString(std::uint16_t flags, RecordReader& r)
     if (!font || !drawableText(em, t))
         return;
     PlusStringFormat format;
-    if (const auto* f = formatId < objectCount ? objectAs<PlusStringFormat>(formatId) : nullptr)
+    if (const auto* f = formatId < plusObjectSlots ? objectAs<PlusStringFormat>(formatId) : nullptr)
         format = *f;
     const double scale = em / 1000;
     int align = format.align == 1 ? Qt::AlignHCenter
