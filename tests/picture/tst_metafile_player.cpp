@@ -374,6 +374,21 @@ private Q_SLOTS:
             << emf(farFill) << QPoint(65, 50) << QColor(Qt::red);
         QTest::newRow("emf fill of 4,000,000 rows: outside its slant white")
             << emf(farFill) << QPoint(85, 50) << QColor(Qt::white);
+        // And over wide strokes of lines and outlines reaching as far.
+        const QByteArray widePen
+            = emr(38, { 1, 0, 20, 0, 0 }) + emr(37, { 1 }) + emr(37, { 0x80000005 });
+        const QByteArray farLine = widePen + emr(4, { 0, 0, 99, 99, 2, 50, -3000000, 50, 3000000 });
+        const QByteArray farOutline
+            = widePen + emr(3, { 0, 0, 99, 99, 3, 50, -3000000, 50, 3000000, -1000000, 0 });
+        for (const auto& [name, file] :
+            { std::pair("line", farLine), std::pair("outline", farOutline) }) {
+            QTest::newRow(
+                qPrintable(QStringLiteral("emf wide %1 of 6,000,000 rows: drawn").arg(name)))
+                << emf(file) << QPoint(50, 50) << QColor(Qt::black);
+            QTest::newRow(qPrintable(
+                QStringLiteral("emf wide %1 of 6,000,000 rows: beside it white").arg(name)))
+                << emf(file) << QPoint(80, 50) << QColor(Qt::white);
+        }
         QTest::newRow("emf stock black brush")
             << emf(emr(37, { 0x80000004 }) + emfRect(0, 0, 100, 100)) << QPoint(50, 50)
             << QColor(Qt::black);

@@ -5,6 +5,7 @@
 #include "app/picture/metafile_helper/emfplus_player.h"
 
 #include "app/picture/metafile_header.h"
+#include "app/picture/metafile_helper/cut_geometry.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 
 #include <QGlyphRun>
@@ -115,69 +116,6 @@ std::optional<QRectF> rectangleOf(const QPainterPath& path)
             return std::nullopt;
     }
     return box;
-}
-
-// A polygon cut to a rectangle (Sutherland-Hodgman): what it fills inside the rectangle is
-// kept, under either fill rule.
-QPolygonF cutPolygon(QPolygonF polygon, const QRectF& box)
-{
-    const auto cutBy = [&](auto inside, auto cross) {
-        QPolygonF out;
-        for (qsizetype i = 0; i < polygon.size(); ++i) {
-            const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
-            if (inside(a))
-                out << a;
-            if (inside(a) != inside(b))
-                out << cross(a, b);
-        }
-        polygon = out;
-    };
-    const auto atX = [](QPointF a, QPointF b, double x) {
-        return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
-    };
-    const auto atY = [](QPointF a, QPointF b, double y) {
-        return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
-    };
-    cutBy([&](QPointF p) { return p.x() >= box.left(); },
-        [&](QPointF a, QPointF b) { return atX(a, b, box.left()); });
-    cutBy([&](QPointF p) { return p.x() <= box.right(); },
-        [&](QPointF a, QPointF b) { return atX(a, b, box.right()); });
-    cutBy([&](QPointF p) { return p.y() >= box.top(); },
-        [&](QPointF a, QPointF b) { return atY(a, b, box.top()); });
-    cutBy([&](QPointF p) { return p.y() <= box.bottom(); },
-        [&](QPointF a, QPointF b) { return atY(a, b, box.bottom()); });
-    return polygon;
-}
-
-// The pieces of a line inside a rectangle (Liang-Barsky on each segment).
-QPainterPath cutLine(const QPolygonF& line, const QRectF& box)
-{
-    QPainterPath pieces;
-    bool open = false;
-    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-        const QPointF a = line[i], d = line[i + 1] - line[i];
-        double t0 = 0, t1 = 1;
-        const auto edge = [&](double p, double q) {
-            if (p == 0)
-                return q >= 0;
-            const double r = q / p;
-            if (p < 0)
-                t0 = std::max(t0, r);
-            else
-                t1 = std::min(t1, r);
-            return t0 <= t1;
-        };
-        if (!(edge(-d.x(), a.x() - box.left()) && edge(d.x(), box.right() - a.x())
-                && edge(-d.y(), a.y() - box.top()) && edge(d.y(), box.bottom() - a.y()))) {
-            open = false;
-            continue;
-        }
-        if (!open || t0 > 0)
-            pieces.moveTo(a + t0 * d);
-        pieces.lineTo(a + t1 * d);
-        open = t1 >= 1;
-    }
-    return pieces;
 }
 
 // A path reaching far past the picture, in output pixels, cut to the picture and a margin:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/metafile_helper/gdi_canvas.h"
 
+#include "app/picture/metafile_helper/cut_geometry.h"
 #include "app/picture/metafile_helper/gdi_text.h"
 
 #include <QFontDatabase>
@@ -127,40 +128,6 @@ bool laidOutAsRun(const QString& text)
     });
 }
 
-// The part of a closed polygon inside a box, its winding kept at every point inside
-// (Sutherland-Hodgman against each side in turn).
-QPolygonF withinBox(const QPolygonF& polygon, const QRectF& box)
-{
-    QPolygonF kept = polygon;
-    const auto cut = [&kept](auto inside, auto crossing) {
-        QPolygonF out;
-        for (qsizetype i = 0; i < kept.size(); ++i) {
-            const QPointF a = kept[i];
-            const QPointF b = kept[(i + 1) % kept.size()];
-            if (inside(a))
-                out << a;
-            if (inside(a) != inside(b))
-                out << crossing(a, b);
-        }
-        kept = out;
-    };
-    const auto atRow = [](double row) {
-        return [row](QPointF a, QPointF b) {
-            return QPointF(a.x() + (b.x() - a.x()) * (row - a.y()) / (b.y() - a.y()), row);
-        };
-    };
-    const auto atColumn = [](double column) {
-        return [column](QPointF a, QPointF b) {
-            return QPointF(column, a.y() + (b.y() - a.y()) * (column - a.x()) / (b.x() - a.x()));
-        };
-    };
-    cut([&box](QPointF p) { return p.y() >= box.top(); }, atRow(box.top()));
-    cut([&box](QPointF p) { return p.y() <= box.bottom(); }, atRow(box.bottom()));
-    cut([&box](QPointF p) { return p.x() >= box.left(); }, atColumn(box.left()));
-    cut([&box](QPointF p) { return p.x() <= box.right(); }, atColumn(box.right()));
-    return kept;
-}
-
 // A polygon of output pixels as a region, over the rows the picture shows and as many above
 // and below it, which an offset of the clip can bring in. Qt makes no region of a polygon over
 // 100,000 rows tall (it leaves it empty, and loses the memory it took), and takes time for each
@@ -171,7 +138,7 @@ QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule, int height)
     constexpr double reach = 1 << 25;
     QRegion region;
     for (int top = -height; top < 2 * height; top += band) {
-        const QPolygonF part = withinBox(polygon,
+        const QPolygonF part = cutPolygon(polygon,
             QRectF(QPointF(-reach, top), QPointF(reach, std::min(top + band, 2 * height))));
         if (part.size() >= 3)
             region += QRegion(part.toPolygon(), rule);
@@ -571,10 +538,37 @@ QPainterPath GdiCanvas::fillable(QPainterPath path) const
     QPainterPath cut;
     cut.setFillRule(rule);
     for (const QPolygonF& polygon : path.toSubpathPolygons()) {
-        const QPolygonF inside = withinBox(polygon, reach);
+        const QPolygonF inside = cutPolygon(polygon, reach);
         if (inside.size() >= 3)
             cut.addPolygon(inside);
         cut.closeSubpath();
+    }
+    return cut;
+}
+
+// The same for a stroke: its closed figures cut as fills are, its open ones into the pieces
+// inside, both to a box wider than the picture by the pen, so that no edge the cut makes is
+// seen. A pen wider than a few pictures is taken as covering what it passes near.
+QPainterPath GdiCanvas::strokable(const QPainterPath& path, const QPen& pen) const
+{
+    const QRectF picture(0, 0, painter_.device()->width(), painter_.device()->height());
+    constexpr double far = 1 << 16;
+    if (picture.adjusted(-far, -far, far, far).contains(path.controlPointRect()))
+        return path;
+    const double side = std::max(picture.width(), picture.height());
+    const double margin = 16 + std::min(pen.widthF(), 4 * side);
+    const QRectF reach = picture.adjusted(-margin, -margin, margin, margin);
+    QPainterPath cut;
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        if (polygon.size() > 2 && polygon.isClosed()) {
+            const QPolygonF inside = cutPolygon(polygon, reach);
+            if (inside.size() >= 3) {
+                cut.addPolygon(inside);
+                cut.closeSubpath();
+            }
+        } else {
+            cut.addPath(cutLine(polygon, reach));
+        }
     }
     return cut;
 }
@@ -604,7 +598,8 @@ void GdiCanvas::draw(const QPainterPath& path, bool fill, bool stroke)
         painter_.fillPath(fillable(path), qtBrush(dc_.brush));
     }
     if (stroke && (dc_.pen.style & penStyleMask) != penNull) {
-        painter_.strokePath(path.translated(strokeOffset), qtPen());
+        const QPen pen = qtPen();
+        painter_.strokePath(strokable(path.translated(strokeOffset), pen), pen);
     }
 }
 

@@ -228,6 +228,7 @@ private:
     QPainterPath arcPath(ArcKind kind, QRectF box, QPointF start, QPointF end) const;
     double outputScale() const;
     QPainterPath fillable(QPainterPath path) const;
+    QPainterPath strokable(const QPainterPath& path, const QPen& pen) const;
 
     QPainter& painter_;
     QTransform base_; // output pixels to the painter's device
