@@ -28,8 +28,9 @@ packages=(
   libwmf-dev
   # fonts for the banners and the controls; the dialogs' narrower sans serif
   fonts-dejavu-core fonts-liberation2
-  # the glyphs metafiles' text asks for: Wingdings' pictographs, Chinese and Japanese
-  fonts-symbola fonts-wqy-zenhei
+  # the glyphs metafiles' text asks for: Wingdings' pictographs, Chinese and Japanese, and a
+  # Symbol-encoded face (the player's symbol-font test draws with it)
+  fonts-symbola fonts-wqy-zenhei fonts-urw-base35
   # end-to-end tests and the run command: X server, window manager, input and inspection
   xvfb xauth openbox xdotool x11-utils x11-apps
   # validators of the installed desktop entry, metainfo and file types
