@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QTest>
 #include <QtEndian>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace metafile_bytes {
@@ -65,6 +67,16 @@ inline QImage play(const QByteArray& file, QSize size = QSize(100, 100))
 {
     return metafile_helper::playMetafile(
         std::string_view(file.constData(), std::size_t(file.size())), size);
+}
+
+// The file played, or nothing when the player refuses it.
+inline std::optional<QImage> playOrRefuse(const QByteArray& file)
+{
+    try {
+        return play(file);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
 }
 
 // Colours equal but for the edge of a pixel: the test frame is 100.006 pixels wide.

@@ -496,14 +496,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, refused);
-        bool threw = false;
-        QImage image;
-        try {
-            image = play(file);
-        } catch (const std::runtime_error&) {
-            threw = true;
-        }
-        QCOMPARE(threw, refused);
+        QCOMPARE(!playOrRefuse(file).has_value(), refused);
     }
 };
 

@@ -102,7 +102,8 @@ QByteArray colourTable(int bits)
     return table;
 }
 
-struct GifSpec
+// How a test GIF is laid out: its frame, screen, tables and data.
+struct GifLayout
 {
     QSize size { 13, 9 };
     QSize screen {}; // empty: the frame's size
@@ -114,44 +115,46 @@ struct GifSpec
     int codeSize = 3;
     // The frame's data; by default each pixel a literal, (x + 3y) modulo the table's size + 2,
     // so that indices past the table are drawn too.
-    std::function<QByteArray(const GifSpec&)> data {};
+    std::function<QByteArray(const GifLayout&)> data {};
 };
 
-QByteArray literalData(const GifSpec& spec)
+QByteArray literalData(const GifLayout& layout)
 {
-    GifWriter lzw(spec.codeSize);
+    GifWriter lzw(layout.codeSize);
     QList<int> indices;
-    const int colours = std::max(2, 1 << std::max(spec.globalBits, spec.localBits));
-    for (int y = 0; y < spec.size.height(); ++y)
-        for (int x = 0; x < spec.size.width(); ++x)
-            indices << std::min((x + 3 * y) % (colours + 2), (1 << spec.codeSize) - 1);
+    const int colours = std::max(2, 1 << std::max(layout.globalBits, layout.localBits));
+    for (int y = 0; y < layout.size.height(); ++y)
+        for (int x = 0; x < layout.size.width(); ++x)
+            indices << std::min((x + 3 * y) % (colours + 2), (1 << layout.codeSize) - 1);
     lzw.literals(indices);
     lzw.end();
     return lzw.blocks();
 }
 
-QByteArray gifFile(const GifSpec& spec)
+QByteArray gifFile(const GifLayout& layout)
 {
-    const QSize screen = spec.screen.isEmpty() ? spec.size : spec.screen;
+    const QSize screen = layout.screen.isEmpty() ? layout.size : layout.screen;
     QByteArray gif("GIF89a");
     appendLe16(gif, screen.width());
     appendLe16(gif, screen.height());
-    gif.append(char(spec.globalBits ? 0x80 | (spec.globalBits - 1) : 0)).append('\0').append('\0');
-    if (spec.globalBits)
-        gif.append(colourTable(spec.globalBits));
-    if (spec.transparent >= 0)
-        gif.append("\x21\xf9\x04\x01\x00\x00", 6).append(char(spec.transparent)).append('\0');
+    gif.append(char(layout.globalBits ? 0x80 | (layout.globalBits - 1) : 0))
+        .append('\0')
+        .append('\0');
+    if (layout.globalBits)
+        gif.append(colourTable(layout.globalBits));
+    if (layout.transparent >= 0)
+        gif.append("\x21\xf9\x04\x01\x00\x00", 6).append(char(layout.transparent)).append('\0');
     gif.append(',');
-    appendLe16(gif, spec.at.x());
-    appendLe16(gif, spec.at.y());
-    appendLe16(gif, spec.size.width());
-    appendLe16(gif, spec.size.height());
-    gif.append(
-        char((spec.localBits ? 0x80 | (spec.localBits - 1) : 0) | (spec.interlaced ? 0x40 : 0)));
-    if (spec.localBits)
-        gif.append(colourTable(spec.localBits));
-    gif.append(char(spec.codeSize));
-    gif.append(spec.data ? spec.data(spec) : literalData(spec));
+    appendLe16(gif, layout.at.x());
+    appendLe16(gif, layout.at.y());
+    appendLe16(gif, layout.size.width());
+    appendLe16(gif, layout.size.height());
+    gif.append(char(
+        (layout.localBits ? 0x80 | (layout.localBits - 1) : 0) | (layout.interlaced ? 0x40 : 0)));
+    if (layout.localBits)
+        gif.append(colourTable(layout.localBits));
+    gif.append(char(layout.codeSize));
+    gif.append(layout.data ? layout.data(layout) : literalData(layout));
     return gif.append(';');
 }
 
@@ -209,8 +212,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("gif");
         QTest::addColumn<bool>("decodedDirectly"); // false: left to Qt's reader
-        const auto row = [](const char* name, const GifSpec& spec, bool direct) {
-            QTest::newRow(name) << gifFile(spec) << direct;
+        const auto row = [](const char* name, const GifLayout& layout, bool direct) {
+            QTest::newRow(name) << gifFile(layout) << direct;
         };
         row("indices past the table: white with alpha 0, one past it too", {}, true);
         row("transparent index", { .transparent = 2 }, true);
@@ -237,8 +240,8 @@ private Q_SLOTS:
         row("code size 1", { .globalBits = 1, .codeSize = 1 }, false);
         row("code size 9", { .globalBits = 1, .codeSize = 9 }, false);
         const auto codes = [](const std::function<void(GifWriter&)>& write) {
-            return [write](const GifSpec& spec) {
-                GifWriter lzw(spec.codeSize);
+            return [write](const GifLayout& layout) {
+                GifWriter lzw(layout.codeSize);
                 write(lzw);
                 return lzw.blocks();
             };

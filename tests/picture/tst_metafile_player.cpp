@@ -1112,16 +1112,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, refused);
-        bool threw = false;
-        QImage image;
-        try {
-            image = play(file);
-        } catch (const std::runtime_error&) {
-            threw = true;
-        }
-        QCOMPARE(threw, refused);
-        if (!refused)
-            QCOMPARE(QColor(image.pixel(20, 20)), QColor(Qt::white));
+        const std::optional<QImage> image = playOrRefuse(file);
+        QCOMPARE(!image.has_value(), refused);
+        if (image)
+            QCOMPARE(QColor(image->pixel(20, 20)), QColor(Qt::white));
     }
 };
 
