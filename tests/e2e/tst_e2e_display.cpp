@@ -6,10 +6,11 @@
 // screen scaled to twice the density (QT_SCALE_FACTOR=2) one-pixel stripes shrunk into the
 // pane reach the screen as stripes, not grey.
 
+#include "tests/e2e/viewer_window.h"
 #include "tests/e2e/xharness.h"
+#include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -18,11 +19,8 @@
 
 namespace {
 
-constexpr int timeoutMs = 20000;
-const QString titlePrefix = QStringLiteral("Lumora Viewer 99  - ");
-// The File list's first row, in the window's client area, below the menu bar.
-constexpr int firstFileX = 30;
-constexpr int firstFileY = 207;
+using e2e::timeoutMs;
+using e2e::titlePrefix;
 
 // The share of pixels in which two pictures of one window differ clearly.
 double differingShare(const QImage& a, const QImage& b)
@@ -86,24 +84,13 @@ private Q_SLOTS:
         qputenv("LUMORA_METAFILE_TEST_FAULT", "slow");
         auto viewer = session_.launch(bin + "/lumora-viewer", {}, folder);
         qunsetenv("LUMORA_METAFILE_TEST_FAULT");
-        const auto windows
-            = session_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", timeoutMs);
+        const auto windows = session_.waitForWindows(viewer->pid(), e2e::mainWindow, timeoutMs);
         QCOMPARE(windows.size(), size_t(1));
         const XWindowId main = windows.front();
         const auto titleIs = [&](const QString& name) {
             return session_.windowName(main) == std::optional(titlePrefix + folder + '/' + name);
         };
-        // The menu bar's height depends on the font: find the first row by trying down.
-        bool shown = false;
-        for (int menuBar = 18; menuBar <= 32 && !shown; menuBar += 7) {
-            QVERIFY(session_.click(main, firstFileX, menuBar + firstFileY));
-            const QDeadlineTimer deadline(2000);
-            while (!shown && !deadline.hasExpired()) {
-                shown = titleIs("a.bmp");
-                QTest::qWait(50);
-            }
-        }
-        QVERIFY2(shown, qPrintable(session_.windowName(main).value_or("(no title)")));
+        QVERIFY(e2e::showFirstFile(session_, main, folder + "/a.bmp"));
         const QString before = QDir(home.path()).filePath("before.png");
         const QString during = QDir(home.path()).filePath("during.png");
         QVERIFY(session_.screenshot(before, main));

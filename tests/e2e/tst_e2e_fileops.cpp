@@ -5,12 +5,12 @@
 // manager's close, copies with OK and closes with Cancel, or with the main window.
 
 #include "app/settings/Registry.h"
+#include "tests/e2e/viewer_window.h"
 #include "tests/e2e/xharness.h"
 #include "tests/support/e2e.h"
 #include "tests/support/test_files.h"
 #include "tests/support/testhome.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -19,8 +19,6 @@
 
 namespace {
 
-using e2e::firstFileX;
-using e2e::firstFileY;
 using e2e::timeoutMs;
 using e2e::titlePrefix;
 
@@ -52,8 +50,7 @@ private Q_SLOTS:
             QVERIFY(picture.save(folder + '/' + name));
         }
         auto viewer = session_.launch(viewerPath, {}, folder);
-        const auto windows
-            = session_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", timeoutMs);
+        const auto windows = session_.waitForWindows(viewer->pid(), e2e::mainWindow, timeoutMs);
         QCOMPARE(windows.size(), size_t(1));
         const XWindowId main = windows.front();
         QVERIFY(showFirstFile(main, folder + "/a.bmp"));
@@ -96,8 +93,7 @@ private Q_SLOTS:
         Registry::WriteRegString(
             Registry::HKEY_CURRENT_USER, Registry::settingsKey, "CopyPath", dest);
         auto viewer = session_.launch(viewerPath, {}, folder);
-        const auto windows
-            = session_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", timeoutMs);
+        const auto windows = session_.waitForWindows(viewer->pid(), e2e::mainWindow, timeoutMs);
         QCOMPARE(windows.size(), size_t(1));
         const XWindowId main = windows.front();
         QVERIFY(showFirstFile(main, folder + "/a.bmp"));
@@ -150,8 +146,7 @@ private Q_SLOTS:
         // Its close box does nothing: it never stays alone on the screen. The program ends.
         TestHome home;
         auto viewer = session_.launch(viewerPath, {}, home.path());
-        const auto windows
-            = session_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", timeoutMs);
+        const auto windows = session_.waitForWindows(viewer->pid(), e2e::mainWindow, timeoutMs);
         QCOMPARE(windows.size(), size_t(1));
         QVERIFY(session_.pressKeys(windows.front(), { "alt+f", "Down", "Right", "Return" }));
         QCOMPARE(session_.waitForWindows(viewer->pid(), "^Copy File From ", timeoutMs).size(),
@@ -164,21 +159,11 @@ private:
     // Clicks the File list's first row until the title names `path`. The menu bar's height
     // depends on the font: the row is found by trying down from it. Each click lands a little
     // to the right of the last one: xdotool waits for the pointer to move.
+    // Each click a few pixels further along the row than the last.
     bool showFirstFile(XWindowId main, const QString& path)
     {
-        for (int menuBar = 18; menuBar <= 32; menuBar += 7) {
-            clickShift_ = (clickShift_ + 5) % 40;
-            if (!session_.click(main, firstFileX + clickShift_, menuBar + firstFileY))
-                return false;
-            const QDeadlineTimer deadline(2000);
-            while (!deadline.hasExpired()) {
-                if (session_.windowName(main) == std::optional(titlePrefix + path))
-                    return true;
-                QTest::qWait(50);
-            }
-        }
-        qWarning() << "title:" << session_.windowName(main).value_or("(none)");
-        return false;
+        clickShift_ = (clickShift_ + 5) % 40;
+        return e2e::showFirstFile(session_, main, path, clickShift_);
     }
 
     XSession session_;

@@ -4,11 +4,11 @@
 // a close key; closing the main window
 // ends the program once no other window is open.
 
+#include "tests/e2e/viewer_window.h"
 #include "tests/e2e/xharness.h"
 #include "tests/support/e2e.h"
 #include "tests/support/testhome.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -18,13 +18,8 @@
 
 namespace {
 
-using e2e::firstFileX;
-using e2e::firstFileY;
 using e2e::timeoutMs;
 using e2e::titlePrefix;
-
-// The File list's first row, in the window's client area: below the menu bar, 200 pixels
-// down the left-hand panel.
 
 } // namespace
 
@@ -53,22 +48,11 @@ private Q_SLOTS:
         QVERIFY(picture.save(path));
 
         auto viewer = session_.launch(viewerPath, {}, folder);
-        const auto windows
-            = session_.waitForWindows(viewer->pid(), "^Lumora Viewer 99  - ", timeoutMs);
+        const auto windows = session_.waitForWindows(viewer->pid(), e2e::mainWindow, timeoutMs);
         QCOMPARE(windows.size(), size_t(1));
         const XWindowId main = windows.front();
 
-        // The menu bar's height depends on the font: find the row by trying down from it.
-        bool shown = false;
-        for (int menuBar = 18; menuBar <= 32 && !shown; menuBar += 7) {
-            QVERIFY(session_.click(main, firstFileX, menuBar + firstFileY));
-            const QDeadlineTimer deadline(2000);
-            while (!shown && !deadline.hasExpired()) {
-                shown = session_.windowName(main) == std::optional(titlePrefix + path);
-                QTest::qWait(50);
-            }
-        }
-        QVERIFY2(shown, qPrintable(session_.windowName(main).value_or("(no title)")));
+        QVERIFY(e2e::showFirstFile(session_, main, path));
 
         // Ctrl+F: the full-screen view, a window of its own that the task bar and the window
         // switcher leave out; a click closes it, and so do Esc and Ctrl+W.
