@@ -39,7 +39,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the binaries do not link but load or run: Qt's X11 and Wayland platform plugins and its
 # image plugins and the launcher's xdg-open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, qt6-image-formats-plugins, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-liberation2")
+# The fonts of the banners and the controls, and the glyphs metafiles' text asks for
+# (Wingdings' pictographs, Chinese and Japanese, a Symbol-encoded face).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-dejavu-core, fonts-liberation2, fonts-symbola, fonts-wqy-zenhei, fonts-urw-base35")
 # Debian's conventions the install rules leave to packaging: compressed manual pages, the
 # copyright file and the changelog in the package's documentation folder.
 set(LUMORA_SOURCE_DIR ${CMAKE_SOURCE_DIR})
