@@ -706,6 +706,12 @@ private Q_SLOTS:
             << wmf(wmfCarriedEmf(nestedEmf(2), 8192)) << QPoint(50, 50) << QColor(Qt::red);
         QTest::newRow("wmf carrying an emf nested four deep left out")
             << wmf(wmfCarriedEmf(nestedEmf(3), 8192)) << QPoint(50, 50) << QColor(Qt::white);
+        QTest::newRow("emf carrying a wmf carrying an emf, three deep")
+            << emf(carriedWmf(wmf(wmfCarriedEmf(nestedEmf(1), 8192)))) << QPoint(50, 50)
+            << QColor(Qt::red);
+        QTest::newRow("emf carrying a wmf carrying an emf, four deep, left out")
+            << emf(carriedWmf(wmf(wmfCarriedEmf(nestedEmf(2), 8192)))) << QPoint(50, 50)
+            << QColor(Qt::white);
         QTest::newRow("wmf printer escapes skipped")
             << wmf(wmr(0x0626, { 0x0017, 4, 5, 0 }) + wmr(0x0626, { 0x0015, 4, 2, 0 }) + wmfSquare)
             << QPoint(50, 50) << QColor(Qt::blue);
