@@ -521,6 +521,16 @@ private Q_SLOTS:
             << emf(times50 + maskBlt(0xAACC0020, true)) << QPoint(75, 25) << QColor(Qt::white);
         QTest::newRow("maskblt: unset pixel in the background operation")
             << emf(times50 + maskBlt(0x00CC0020, true)) << QPoint(25, 75) << QColor(Qt::black);
+        QTest::newRow("maskblt under a right-to-left layout: the mask mirrored too")
+            << emf(emr(115, { 1 }) + times50 + maskBlt(0xAACC0020, true)) << QPoint(75, 25)
+            << QColor(Qt::red);
+        QTest::newRow("maskblt under a right-to-left layout: its unset pixel mirrored")
+            << emf(emr(115, { 1 }) + times50 + maskBlt(0xAACC0020, true)) << QPoint(25, 25)
+            << QColor(Qt::white);
+        QTest::newRow("maskblt mirrored by its world transform") << emf(
+            emr(35, { 0xC2480000, 0, 0, 0x42480000, 0x42C80000, 0 }) + maskBlt(0xAACC0020, true))
+                                                                 << QPoint(75, 25)
+                                                                 << QColor(Qt::red);
         QTest::newRow("maskblt without a mask copies all")
             << emf(times50 + maskBlt(0xAACC0020, false)) << QPoint(25, 75) << QColor(Qt::blue);
         QTest::newRow("plgblt mirrored")

@@ -1308,7 +1308,7 @@ void GdiCanvas::drawMirrored(QRectF box, const QImage& image, QRectF source)
 {
     // A box of negative width or height mirrors the bitmap; a layout that keeps bitmaps as
     // they are mirrors it back.
-    const bool acrossX = (box.width() < 0) != (mirrored() && (dc_.layout & 8) != 0);
+    const bool acrossX = (box.width() < 0) != keepsBitmaps();
     const bool acrossY = box.height() < 0;
     const QImage shown = acrossX || acrossY ? image.mirrored(acrossX, acrossY) : image;
     if (acrossX)
@@ -1390,9 +1390,15 @@ void GdiCanvas::maskBlt(QRectF box, const QImage& image, QRectF source, std::uin
         return;
     // The source's pixels onto the box's, in output pixels.
     const QRectF out = toOutput_.mapRect(box.normalized());
+    // The mask lies over the source as the bitmap is drawn: mirrored by a box of negative
+    // width or height, by a mapping that mirrors, and back by a layout that keeps bitmaps.
+    const bool acrossX = ((box.width() < 0) != keepsBitmaps()) != (toOutput_.m11() < 0);
+    const bool acrossY = (box.height() < 0) != (toOutput_.m22() < 0);
     QTransform sourceToOutput;
-    sourceToOutput.translate(out.left(), out.top());
-    sourceToOutput.scale(out.width() / source.width(), out.height() / source.height());
+    sourceToOutput.translate(
+        acrossX ? out.right() : out.left(), acrossY ? out.bottom() : out.top());
+    sourceToOutput.scale((acrossX ? -1 : 1) * out.width() / source.width(),
+        (acrossY ? -1 : 1) * out.height() / source.height());
     sourceToOutput.translate(-source.left(), -source.top());
     const QRegion set = sourceToOutput.map(maskRegion(*mask, source, maskAt));
     // The background operation by its index, among those that use the source or none.

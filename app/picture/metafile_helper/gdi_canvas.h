@@ -221,6 +221,8 @@ private:
     // output pixels before the layout's mirroring.
     QTransform pageToOutput() const;
     bool mirrored() const { return (dc_.layout & 1) != 0; }
+    // Whether the layout draws bitmaps unmirrored (LAYOUT_BITMAPORIENTATIONPRESERVED).
+    bool keepsBitmaps() const { return mirrored() && (dc_.layout & 8) != 0; }
     // The layout's mirroring of output pixels across the device, or none.
     QTransform layoutMirror() const;
     // Device units to output pixels, mirrored with the layout.
