@@ -1001,6 +1001,17 @@ private Q_SLOTS:
         QVERIFY(inked(image, QRect(65, 20, 20, 35)));
     }
 
+    // Under a right-to-left layout a string runs leftwards from its mirrored place: the two
+    // bars from 10 units on end at 100 - 10 units, 60 apart.
+    void mirrorsTextWithTheLayout()
+    {
+        const QImage image = play(emf(emr(115, { 1 }) + emfFont(-40) + emfBars()));
+        QVERIFY(!inked(image, QRect(0, 0, 22, 100)));
+        QVERIFY(inked(image, QRect(25, 20, 15, 35)));
+        QVERIFY(!inked(image, QRect(42, 0, 40, 100)));
+        QVERIFY(inked(image, QRect(85, 20, 14, 35)));
+    }
+
     // PolyTextOut draws each of its strings where its own entry places it.
     void drawsPolyText()
     {
