@@ -247,6 +247,30 @@ QByteArray polyDraw(const std::vector<QPoint>& points, const std::string& kinds,
 
 constexpr char ptMove = 6, ptLine = 2, ptBezier = 4, ptClose = 1;
 
+// WMF escapes carrying `file`, the EMF the WMF was made from, in comments of at most `piece`
+// bytes of it each, stating its size as `stated` (by default its own).
+QByteArray wmfCarriedEmf(const QByteArray& file, qsizetype piece, qint64 stated = -1)
+{
+    QByteArray out;
+    const qint64 count = (file.size() + piece - 1) / piece;
+    for (qsizetype at = 0; at < file.size(); at += piece) {
+        const QByteArray part = file.mid(at, piece);
+        QByteArray data = dwords({ 0x43464D57, 1, 0x10000 });
+        put16(data, 0); // checksum
+        data += dwords({ 0, count, part.size(), file.size() - at - part.size(),
+                    stated < 0 ? file.size() : stated })
+            + part;
+        out += wmr(0x0626, Words { 0x000F, data.size() } + words(data));
+    }
+    return out;
+}
+
+// EMF: a pattern brush of the 2 x 2 bitmap as object 1, selected, and the null pen.
+QByteArray emfPatternBrush()
+{
+    return emr(94, { 1, 0, 32, 40, 72, 16 }, dib2x2()) + emr(37, { 1 }) + emr(37, { 0x80000008 });
+}
+
 // EMF: a solid black pen three units wide, selected.
 QByteArray emfWidePen()
 {
@@ -497,6 +521,16 @@ private Q_SLOTS:
             << emf(times50 + maskBlt(0xAACC0020, true)) << QPoint(75, 25) << QColor(Qt::white);
         QTest::newRow("maskblt: unset pixel in the background operation")
             << emf(times50 + maskBlt(0x00CC0020, true)) << QPoint(25, 75) << QColor(Qt::black);
+        QTest::newRow("maskblt under a right-to-left layout: the mask mirrored too")
+            << emf(emr(115, { 1 }) + times50 + maskBlt(0xAACC0020, true)) << QPoint(75, 25)
+            << QColor(Qt::red);
+        QTest::newRow("maskblt under a right-to-left layout: its unset pixel mirrored")
+            << emf(emr(115, { 1 }) + times50 + maskBlt(0xAACC0020, true)) << QPoint(25, 25)
+            << QColor(Qt::white);
+        QTest::newRow("maskblt mirrored by its world transform") << emf(
+            emr(35, { 0xC2480000, 0, 0, 0x42480000, 0x42C80000, 0 }) + maskBlt(0xAACC0020, true))
+                                                                 << QPoint(75, 25)
+                                                                 << QColor(Qt::red);
         QTest::newRow("maskblt without a mask copies all")
             << emf(times50 + maskBlt(0xAACC0020, false)) << QPoint(25, 75) << QColor(Qt::blue);
         QTest::newRow("plgblt mirrored")
@@ -528,6 +562,13 @@ private Q_SLOTS:
         QTest::newRow("palette colours: entries set")
             << emf(palette + emr(50, { 2, 1, 1 }, QByteArray::fromHex("00ff0000")) + palettedBits)
             << QPoint(25, 50) << QColor(Qt::green);
+        QByteArray onePalette;
+        put16(onePalette, 0x0300);
+        put16(onePalette, 1);
+        QTest::newRow("palette colours: an index past the palette black") << emf(
+            emr(49, { 2 }, onePalette + blueRedEntries().left(4)) + emr(48, { 2 }) + palettedBits)
+                                                                          << QPoint(25, 50)
+                                                                          << QColor(Qt::black);
         QTest::newRow("palette colours: the default palette")
             << emf(palettedBits) << QPoint(25, 50) << QColor(128, 0, 0);
         QTest::newRow("palette colours: default again once deselected")
@@ -613,6 +654,77 @@ private Q_SLOTS:
             wmr(0x02FC, { 0, 0x00FF, 0, 0 }) + wmr(0x01F0, { 0 }) + wmr(0x02FC, { 0, 0, 0xFF, 0 })
             + wmr(0x012D, { 0 }) + wmr(0x041B, { 100, 100, 0, 0 })) << QPoint(50, 50)
                                                                    << QColor(Qt::blue);
+
+        // A right-to-left layout mirrors the drawing across the device: shapes, regions and
+        // bitmaps, these last kept as they are with LAYOUT_BITMAPORIENTATIONPRESERVED.
+        const QByteArray rtl = emr(115, { 1 });
+        const QByteArray leftHalf = emfBrush(red) + emfRect(0, 0, 50, 100);
+        QTest::newRow("emf right-to-left layout: a shape mirrored")
+            << emf(rtl + leftHalf) << QPoint(75, 50) << QColor(Qt::red);
+        QTest::newRow("emf right-to-left layout: where it was, empty")
+            << emf(rtl + leftHalf) << QPoint(25, 50) << QColor(Qt::white);
+        QTest::newRow("emf layout back to left-to-right")
+            << emf(rtl + emr(115, { 0 }) + leftHalf) << QPoint(25, 50) << QColor(Qt::red);
+        QTest::newRow("emf right-to-left layout restored with the context")
+            << emf(emr(33, {}) + rtl + emr(34, { -1 }) + leftHalf) << QPoint(25, 50)
+            << QColor(Qt::red);
+        QTest::newRow("emf right-to-left layout: a clip region mirrored")
+            << emf(rtl + emr(75, { 48, 5 }, emfRegion(0, 0, 30, 100)) + square) << QPoint(85, 50)
+            << QColor(Qt::red);
+        QTest::newRow("emf right-to-left layout: outside the mirrored region")
+            << emf(rtl + emr(75, { 48, 5 }, emfRegion(0, 0, 30, 100)) + square) << QPoint(15, 50)
+            << QColor(Qt::white);
+        QTest::newRow("emf right-to-left layout: a bitmap mirrored")
+            << emf(rtl + stretchDibits(0, 0, 50, 50)) << QPoint(62, 12) << QColor(Qt::green);
+        QTest::newRow("emf layout keeping bitmaps: placed mirrored")
+            << emf(emr(115, { 9 }) + stretchDibits(0, 0, 50, 50)) << QPoint(62, 12)
+            << QColor(Qt::red);
+        QTest::newRow("emf layout keeping bitmaps: unmirrored")
+            << emf(emr(115, { 9 }) + stretchDibits(0, 0, 50, 50)) << QPoint(87, 37)
+            << QColor(Qt::white);
+        QTest::newRow("wmf right-to-left layout")
+            << wmf(wmr(0x0149, { 1, 0 }) + wmfBrush(blue) + wmr(0x041B, { 100, 50, 0, 0 }))
+            << QPoint(75, 50) << QColor(Qt::blue);
+
+        // Patterns start at the brush origin: a 2 x 2 pattern moved by one pixel.
+        const QByteArray patterned = emfPatternBrush() + emfRect(0, 0, 100, 100);
+        QTest::newRow("pattern from the origin")
+            << emf(patterned) << QPoint(10, 10) << QColor(Qt::red);
+        QTest::newRow("pattern from a brush origin one pixel on")
+            << emf(emr(13, { 1, 0 }) + patterned) << QPoint(10, 10) << QColor(Qt::green);
+        QTest::newRow("pattern from a brush origin one pixel down")
+            << emf(emr(13, { 0, 1 }) + patterned) << QPoint(10, 10) << QColor(Qt::blue);
+        QTest::newRow("brush origin restored with the context")
+            << emf(emr(33, {}) + emr(13, { 1, 0 }) + emr(34, { -1 }) + patterned) << QPoint(10, 10)
+            << QColor(Qt::red);
+
+        // A WMF carrying the EMF it was made from stands for it where it draws nothing itself.
+        const QByteArray redSquare = emf(emfBrush(red) + emfRect(0, 0, 100, 100));
+        QTest::newRow("wmf carrying an emf in one comment")
+            << wmf(wmfCarriedEmf(redSquare, 8192)) << QPoint(50, 50) << QColor(Qt::red);
+        QTest::newRow("wmf carrying an emf in pieces")
+            << wmf(wmfCarriedEmf(redSquare, 40)) << QPoint(50, 50) << QColor(Qt::red);
+        QTest::newRow("wmf carrying an emf, drawing itself")
+            << wmf(wmfCarriedEmf(redSquare, 40) + wmfBrush(blue) + wmr(0x041B, { 1, 1, 0, 0 }))
+            << QPoint(50, 50) << QColor(Qt::white);
+        QTest::newRow("wmf carrying pieces past the size stated")
+            << wmf(wmfCarriedEmf(redSquare, 40, 100)) << QPoint(50, 50) << QColor(Qt::white);
+        QTest::newRow("wmf carrying pieces short of the size stated")
+            << wmf(wmfCarriedEmf(redSquare, 40, redSquare.size() + 4)) << QPoint(50, 50)
+            << QColor(Qt::white);
+        QTest::newRow("wmf carrying an emf nested three deep")
+            << wmf(wmfCarriedEmf(nestedEmf(2), 8192)) << QPoint(50, 50) << QColor(Qt::red);
+        QTest::newRow("wmf carrying an emf nested four deep left out")
+            << wmf(wmfCarriedEmf(nestedEmf(3), 8192)) << QPoint(50, 50) << QColor(Qt::white);
+        QTest::newRow("emf carrying a wmf carrying an emf, three deep")
+            << emf(carriedWmf(wmf(wmfCarriedEmf(nestedEmf(1), 8192)))) << QPoint(50, 50)
+            << QColor(Qt::red);
+        QTest::newRow("emf carrying a wmf carrying an emf, four deep, left out")
+            << emf(carriedWmf(wmf(wmfCarriedEmf(nestedEmf(2), 8192)))) << QPoint(50, 50)
+            << QColor(Qt::white);
+        QTest::newRow("wmf printer escapes skipped")
+            << wmf(wmr(0x0626, { 0x0017, 4, 5, 0 }) + wmr(0x0626, { 0x0015, 4, 2, 0 }) + wmfSquare)
+            << QPoint(50, 50) << QColor(Qt::blue);
     }
 
     void drawsRecords()
@@ -889,6 +1001,17 @@ private Q_SLOTS:
         QVERIFY(inked(image, QRect(65, 20, 20, 35)));
     }
 
+    // Under a right-to-left layout a string runs leftwards from its mirrored place: the two
+    // bars from 10 units on end at 100 - 10 units, 60 apart.
+    void mirrorsTextWithTheLayout()
+    {
+        const QImage image = play(emf(emr(115, { 1 }) + emfFont(-40) + emfBars()));
+        QVERIFY(!inked(image, QRect(0, 0, 22, 100)));
+        QVERIFY(inked(image, QRect(25, 20, 15, 35)));
+        QVERIFY(!inked(image, QRect(42, 0, 40, 100)));
+        QVERIFY(inked(image, QRect(85, 20, 14, 35)));
+    }
+
     // PolyTextOut draws each of its strings where its own entry places it.
     void drawsPolyText()
     {
@@ -903,6 +1026,45 @@ private Q_SLOTS:
         QVERIFY(inked(image, QRect(5, 20, 20, 35)));
         QVERIFY(!inked(image, QRect(30, 0, 30, 100)));
         QVERIFY(inked(image, QRect(65, 20, 20, 35)));
+    }
+
+    // SmallTextOut draws its string as ExtTextOut draws the same one without advances: its
+    // characters 8 or 16 bits wide, its rectangle there or left out.
+    void drawsSmallText_data()
+    {
+        QTest::addColumn<quint32>("options");
+        QTest::newRow("16 bits, a rectangle") << quint32(0);
+        QTest::newRow("16 bits, no rectangle") << quint32(0x100);
+        QTest::newRow("8 bits, a rectangle") << quint32(0x200);
+        QTest::newRow("8 bits, no rectangle") << quint32(0x300);
+        QTest::newRow("8 bits, an opaque rectangle") << quint32(0x202);
+        QTest::newRow("16 bits, clipped to its rectangle") << quint32(0x004);
+    }
+
+    void drawsSmallText()
+    {
+        QFETCH(quint32, options);
+        const QString text = QStringLiteral("Lum\u00F6|");
+        const Words rect { 10, 10, 60, 40 };
+        QByteArray wide;
+        QByteArray narrow;
+        for (const QChar c : text) {
+            put16(wide, c.unicode());
+            narrow.append(char(c.unicode()));
+        }
+        QByteArray small = dwords(Words { 10, 20, text.size(), options, 1, 0, 0 }
+            + ((options & 0x100) != 0 ? Words {} : rect));
+        small += (options & 0x200) != 0 ? narrow : wide;
+        small.append((4 - small.size() % 4) % 4, '\0');
+        QByteArray extText
+            = dwords(Words { 0, 0, 99, 99, 1, 0, 0, 10, 20, text.size(), 76, options & 0x6 } + rect
+                  + Words { 0 })
+            + wide;
+        extText.append((4 - extText.size() % 4) % 4, '\0');
+        const QByteArray setting = emfFont(-30) + emr(25, { red });
+        const QImage image = play(emf(setting + emr(108, {}, small)));
+        QVERIFY(inked(image, QRect(10, 20, 40, 20)));
+        QCOMPARE(image, play(emf(setting + emr(84, {}, extText))));
     }
 
     void decodesText_data()
@@ -1037,6 +1199,60 @@ private Q_SLOTS:
         QVERIFY(near(framed.pixel(30, 30), qRgb(0, 0, 255)));
     }
 
+    // A mask of more than a million runs of set pixels is taken as set all over (its region
+    // would cost more than it shows); up to that, each run masks. The mask: every other
+    // pixel of 2,050 across set, on 8 or 1,024 rows.
+    void masksUpToAMillionRuns_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QColor>("unset");
+        QTest::newRow("8,200 runs") << 8 << QColor(Qt::white);
+        QTest::newRow("1,049,600 runs") << 1024 << QColor(Qt::red);
+    }
+
+    void masksUpToAMillionRuns()
+    {
+        QFETCH(int, rows);
+        QFETCH(QColor, unset);
+        constexpr int width = 2050;
+        constexpr int stride = (width + 31) / 32 * 4;
+        const qint64 bits = qint64(stride) * rows;
+        const auto oneBit = [&](qint64 dark, qint64 light, char pattern) {
+            return dwords({ 40, width, rows, 0x00010001, 0, bits, 0, 0, 2, 0, dark, light })
+                + QByteArray(bits, pattern);
+        };
+        const QByteArray redSource = oneBit(0xFF0000, 0xFF0000, '\0');
+        const QByteArray mask = oneBit(0, 0xFFFFFF, 0x55); // pixel 0 unset, 1 set, ...
+        const qint64 source = 128, maskAt = source + redSource.size();
+        const QByteArray file = emf(emr(78,
+            { 0, 0, 99, 99, 0, 0, width, rows, 0xAACC0020, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0,
+                0, 0, source, 48, source + 48, bits, 0, 0, 0, maskAt, 48, maskAt + 48, bits },
+            redSource + mask));
+        const QImage image = play(file);
+        expectPixel(image, QPoint(51, 4), Qt::red);
+        expectPixel(image, QPoint(50, 4), unset);
+    }
+
+    // Triangles are shaded in bands of rows: each band's pixels mixed for their own place.
+    // 2,048 x 4,096 pixels make two bands.
+    void shadesTrianglesAcrossBands()
+    {
+        const QSize size(2048, 4096);
+        const QImage image = play(
+            emf(gradientFill(2, { { 0, 0, Qt::red }, { 100, 0, Qt::green }, { 0, 100, Qt::blue } },
+                { 0, 1, 2 })),
+            size);
+        // The frame is 100.006 units across.
+        const double across = size.width() * 100 / 100.006, down = size.height() * 100 / 100.006;
+        for (const QPoint at : { QPoint(200, 1000), QPoint(1000, 2040), QPoint(1000, 2060),
+                 QPoint(200, 3000), QPoint(50, 3990) }) {
+            const double green = (at.x() + 0.5) / across, blue = (at.y() + 0.5) / down;
+            const double redShare = 1 - green - blue;
+            expectPixel(
+                image, at, QColor(qRound(255 * redShare), qRound(255 * green), qRound(255 * blue)));
+        }
+    }
+
     // Records whose sizes or counts lie: refused when the file's structure breaks, skipped
     // (drawing nothing) when only the record's inside does.
     void boundsRecords_data()
@@ -1104,6 +1320,19 @@ private Q_SLOTS:
             << wmf(wmfBrush(blue) + wmr(0x0324, { 0x7FFF, 0, 0 })) << false;
         QTest::newRow("wmf polypolygon counts over the record")
             << wmf(wmfBrush(blue) + wmr(0x0538, { 2, 0x7FFF, 3, 0, 0 })) << false;
+        QTest::newRow("emf small text counting more characters than it holds")
+            << emf(emfFont(-40) + emr(108, { 10, 20, 0x7FFFFFFF, 0x300, 1, 0, 0, 0x7C7C7C7C }))
+            << false;
+        QTest::newRow("wmf escape longer than its record")
+            << wmf(wmr(0x0626, { 0x000F, 0x7FFF, 0x4D57, 0x4346 })) << false;
+        QTest::newRow("wmf carried piece longer than its comment") << wmf(wmr(0x0626,
+            Words { 0x000F, 34 }
+                + words(dwords({ 0x43464D57, 1, 0x10000 }) + QByteArray(2, '\0')
+                    + dwords({ 0, 1, 0x7FFFFFFF, 0, 0x7FFFFFFF }))))
+                                                                   << false;
+        QTest::newRow("wmf carried emf stated larger than the file")
+            << wmf(wmfCarriedEmf(emf(emfBrush(red) + emfRect(0, 0, 100, 100)), 8192, 0x7FFFFFFF))
+            << false;
         QTest::newRow("wmf region scans over the record")
             << wmf(wmr(0x06FF, { 0, 0, 0, 0, 0, 0x7FFF, 0, 0, 0, 0, 0, 4, 0, 10 })) << false;
     }

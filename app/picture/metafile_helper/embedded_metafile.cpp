@@ -55,37 +55,45 @@ std::optional<Carried> carriedMetafile(std::string_view comment)
 
 } // namespace
 
-void playEmbeddedMetafile(
-    std::string_view comment, GdiCanvas& canvas, QSize pixels, const Nesting& nesting)
+void playCarriedMetafile(std::string_view bytes, std::optional<QRectF> box, GdiCanvas& canvas,
+    QSize pixels, const Nesting& nesting)
 {
-    if (nesting.depth >= nestingBound)
+    const auto kind = forms::metafileKindOf(bytes);
+    if (nesting.depth >= nestingBound || kind == forms::MetafileKind::None)
         return;
     QPainter& painter = canvas.painter();
     painter.save();
     try {
-        const std::optional<Carried> carried = carriedMetafile(comment);
-        const auto kind
-            = carried ? forms::metafileKindOf(carried->bytes) : forms::MetafileKind::None;
-        if (kind != forms::MetafileKind::None) {
-            QSize size = pixels;
-            if (carried->box) {
-                const QRectF out = canvas.logicalToOutput().mapRect(*carried->box);
-                size = pixelRect(out).size().expandedTo(QSize(1, 1));
-                painter.setClipRect(
-                    out, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-                painter.translate(out.topLeft());
-                painter.scale(out.width() / size.width(), out.height() / size.height());
-            }
-            const Nesting inner { nesting.budget, nesting.depth + 1 };
-            if (kind == forms::MetafileKind::Emf)
-                playEmf(carried->bytes, painter, size, inner);
-            else
-                playWmf(carried->bytes, painter, size, inner);
+        QSize size = pixels;
+        if (box) {
+            const QRectF out = canvas.logicalToOutput().mapRect(*box);
+            size = pixelRect(out).size().expandedTo(QSize(1, 1));
+            painter.setClipRect(out, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            painter.translate(out.topLeft());
+            painter.scale(out.width() / size.width(), out.height() / size.height());
         }
+        const Nesting inner { nesting.budget, nesting.depth + 1 };
+        if (kind == forms::MetafileKind::Emf)
+            playEmf(bytes, painter, size, inner);
+        else
+            playWmf(bytes, painter, size, inner);
     } catch (const std::runtime_error&) {
         // A carried file cut short or unplayable: what it drew so far stays.
     }
     painter.restore();
+}
+
+void playEmbeddedMetafile(
+    std::string_view comment, GdiCanvas& canvas, QSize pixels, const Nesting& nesting)
+{
+    std::optional<Carried> carried;
+    try {
+        carried = carriedMetafile(comment);
+    } catch (const std::runtime_error&) {
+        // A comment shorter than its fields carries nothing.
+    }
+    if (carried)
+        playCarriedMetafile(carried->bytes, carried->box, canvas, pixels, nesting);
 }
 
 } // namespace metafile_helper

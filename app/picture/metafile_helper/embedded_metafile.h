@@ -4,6 +4,7 @@
 #include "app/picture/metafile_helper/gdi_canvas.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 
+#include <optional>
 #include <string_view>
 
 namespace metafile_helper {
@@ -14,5 +15,11 @@ namespace metafile_helper {
 // carried file that cannot be played, or lies deeper than the nesting bound, draws nothing.
 void playEmbeddedMetafile(
     std::string_view comment, GdiCanvas& canvas, QSize pixels, const Nesting& nesting);
+
+// Plays `bytes`, a WMF or EMF that another file carries, onto `canvas`: into `box` (logical
+// units of the carrying file), or with no box filling the frame of `pixels`. Within the
+// nesting bound only; a file that cannot be played draws what it drew before it failed.
+void playCarriedMetafile(std::string_view bytes, std::optional<QRectF> box, GdiCanvas& canvas,
+    QSize pixels, const Nesting& nesting);
 
 } // namespace metafile_helper

@@ -87,6 +87,7 @@ private:
     void createFont(RecordReader& r);
     void text(RecordReader& r, bool wide);
     void emrText(RecordReader& r, bool wide);
+    void smallText(RecordReader& r);
     void polyDraw(RecordReader& r, bool small);
     void blt(RecordReader& r, std::uint32_t type);
     void stretchDibits(RecordReader& r, bool stretched);
@@ -152,7 +153,7 @@ GdiCanvas emfCanvas(std::string_view bytes, QPainter& painter, QSize pixels, Dib
 {
     QSizeF unitsPerMm;
     const QTransform t = frameToOutput(bytes, pixels, unitsPerMm);
-    return GdiCanvas(painter, t, unitsPerMm, handleCount(bytes), budget);
+    return GdiCanvas(painter, t, pixels.width(), unitsPerMm, handleCount(bytes), budget);
 }
 
 bool drawsSomething(std::uint32_t type)
@@ -160,7 +161,7 @@ bool drawsSomething(std::uint32_t type)
     return (type >= 2 && type <= 8) || (type >= 41 && type <= 47) || type == 54 || type == 55
         || (type >= 62 && type <= 64) || (type >= 71 && type <= 81) || type == 83 || type == 84
         || (type >= 85 && type <= 92) || type == 114 || type == 116 || type == 118 || type == 56
-        || type == 96 || type == 97 || type == 15;
+        || type == 96 || type == 97 || type == 15 || type == 108;
 }
 
 // The records of an EMF+ comment, after its "EMF+" mark; empty for other comments.
@@ -345,6 +346,9 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
         break;
     case 25:
         dc.backColor = colorRef(r.u32());
+        break;
+    case 13: // SETBRUSHORGEX
+        canvas_.setBrushOrigin(readPointL(r));
         break;
     case 26:
         canvas_.offsetClip(readPointL(r));
@@ -559,6 +563,12 @@ void EmfPlayer::record(std::uint32_t type, RecordReader& r)
     case 84:
         text(r, true);
         break;
+    case 108:
+        smallText(r);
+        break;
+    case 115: // SETLAYOUT
+        canvas_.setLayout(r.u32());
+        break;
     case 96:
     case 97: { // POLYTEXTOUTA, POLYTEXTOUTW: strings of 40 bytes each
         r.skip(16 + 12);
@@ -748,6 +758,33 @@ void EmfPlayer::emrText(RecordReader& r, bool wide)
     const bool hasBox = box.width() != 0 && box.height() != 0;
     canvas_.text(at, shown, shownAdvances(shown, std::move(advances)), options,
         hasBox ? std::optional<QRectF>(box) : std::nullopt);
+}
+
+// SMALLTEXTOUT: a string without advances, its rectangle left out with ETO_NO_RECT, its
+// characters the low bytes of UTF-16 with ETO_SMALL_CHARS.
+void EmfPlayer::smallText(RecordReader& r)
+{
+    constexpr std::uint32_t noRect = 0x100, smallChars = 0x200;
+    const QPointF at = readPointL(r);
+    const std::uint32_t count = r.u32();
+    const std::uint32_t options = r.u32();
+    r.skip(12); // graphics mode, scales
+    std::optional<QRectF> box;
+    if ((options & noRect) == 0) {
+        const QRectF rect = readRectL(r);
+        if (rect.width() != 0 && rect.height() != 0)
+            box = rect;
+    }
+    const bool small = (options & smallChars) != 0;
+    const std::string_view raw = r.bytes(std::size_t(count) * (small ? 1 : 2));
+    std::string wide;
+    if (small) {
+        wide.reserve(raw.size() * 2);
+        for (const char c : raw)
+            wide += { c, '\0' };
+    }
+    const QString shown = wideText(small ? std::string_view(wide) : raw, canvas_.dc().font);
+    canvas_.text(at, shown, {}, options, box);
 }
 
 void EmfPlayer::polyDraw(RecordReader& r, bool small)

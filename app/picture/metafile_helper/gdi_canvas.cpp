@@ -196,12 +196,13 @@ void GdiCanvas::resizePalette(std::uint32_t index, std::size_t count)
         palette->colors.resize(count, qRgb(0, 0, 0));
 }
 
-GdiCanvas::GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm,
-    std::size_t objects, DibBudget& budget)
+GdiCanvas::GdiCanvas(QPainter& painter, QTransform deviceToOutput, double outputWidth,
+    QSizeF unitsPerMm, std::size_t objects, DibBudget& budget)
     : painter_(painter)
     , base_(painter.transform())
     , outerClip_(painter.hasClipping() ? std::optional(painter.clipPath()) : std::nullopt)
     , deviceToOutput_(deviceToOutput)
+    , outputWidth_(outputWidth)
     , unitsPerMm_(unitsPerMm)
     , objects_(objects)
     , dibBudget_(budget)
@@ -210,6 +211,42 @@ GdiCanvas::GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsP
 }
 
 void GdiCanvas::updateTransform()
+{
+    toOutput_ = pageToOutput() * layoutMirror();
+}
+
+QTransform GdiCanvas::layoutMirror() const
+{
+    if (!mirrored())
+        return {};
+    // GDI mirrors a device pixel x onto width - 1 - x: one device pixel, in output pixels,
+    // stands for that one.
+    const double pixel = std::abs(deviceToOutput_.m11());
+    return QTransform(-1, 0, 0, 1, outputWidth_ - pixel, 0);
+}
+
+void GdiCanvas::setLayout(std::uint32_t layout)
+{
+    dc_.layout = layout;
+    updateTransform();
+    applyBrushOrigin();
+}
+
+void GdiCanvas::setBrushOrigin(QPointF deviceOrigin)
+{
+    dc_.brushOrigin = deviceOrigin;
+    applyBrushOrigin();
+}
+
+void GdiCanvas::applyBrushOrigin()
+{
+    // The painter draws fills in output pixels, where its brushes start at its origin.
+    const QPointF origin = dc_.brushOrigin ? deviceToOutput().map(*dc_.brushOrigin) : QPointF();
+    if (painter_.brushOrigin() != origin)
+        painter_.setBrushOrigin(origin);
+}
+
+QTransform GdiCanvas::pageToOutput() const
 {
     if (windowFrame_ && viewportFrame_) {
         // The window maps onto the viewport, and the viewport the file set first fills the
@@ -223,8 +260,7 @@ void GdiCanvas::updateTransform()
         frame.scale(f.width() != 0 ? windowFrame_->width() / f.width() : 1,
             f.height() != 0 ? windowFrame_->height() / f.height() : 1);
         frame.translate(-viewportFrame_->left(), -viewportFrame_->top());
-        toOutput_ = page * frame;
-        return;
+        return page * frame;
     }
     if (windowFrame_) {
         // The window fills the frame; a viewport origin moves it by window units.
@@ -232,8 +268,7 @@ void GdiCanvas::updateTransform()
         const double sx = ext.width() != 0 ? windowFrame_->width() / ext.width() : 1;
         const double sy = ext.height() != 0 ? windowFrame_->height() / ext.height() : 1;
         const QPointF from = dc_.windowOrg - dc_.viewportOrg;
-        toOutput_ = QTransform(sx, 0, 0, sy, -from.x() * sx, -from.y() * sy);
-        return;
+        return QTransform(sx, 0, 0, sy, -from.x() * sx, -from.y() * sy);
     }
     QSizeF window = dc_.windowExt;
     QSizeF viewport = dc_.viewportExt;
@@ -280,12 +315,13 @@ void GdiCanvas::updateTransform()
     const double sy = window.height() != 0 ? viewport.height() / window.height() : 1;
     const QTransform page(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
         dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
-    toOutput_ = dc_.world * page * deviceToOutput_;
+    return dc_.world * page * deviceToOutput_;
 }
 
 void GdiCanvas::useWindowFrame(QSizeF pixels)
 {
     windowFrame_ = pixels;
+    outputWidth_ = pixels.width();
     deviceToOutput_ = QTransform();
     updateTransform();
 }
@@ -322,6 +358,7 @@ void GdiCanvas::restoreDc(int relative)
     saved_.resize(keep);
     updateTransform();
     applyClip();
+    applyBrushOrigin();
 }
 
 std::size_t GdiCanvas::addObject(GdiObject object)
@@ -750,9 +787,10 @@ void GdiCanvas::ellipse(QRectF box)
 QPainterPath GdiCanvas::arcPath(ArcKind kind, QRectF box, QPointF start, QPointF end) const
 {
     // The angles are taken in output pixels, where GDI's counterclockwise is Qt's. Where arcs
-    // run in logical space, a mapping that mirrors turns them the other way round.
-    const bool clockwiseArcs
-        = dc_.clockwiseArcs != (arcsInLogicalSpace_ && toOutput_.determinant() < 0);
+    // run in logical space, a mapping that mirrors turns them the other way round; where they
+    // run in device space, only the layout's mirroring does.
+    const bool turned = arcsInLogicalSpace_ ? toOutput_.determinant() < 0 : mirrored();
+    const bool clockwiseArcs = dc_.clockwiseArcs != turned;
     const QRectF out = toOutput_.mapRect(box.normalized());
     const QPointF centre = out.center();
     const QPointF s = toOutput_.map(start) - centre;
@@ -964,7 +1002,7 @@ void GdiCanvas::selectClipPath(int mode)
     const QRegion area = polygonRegion(
         outline, dc_.windingFill ? Qt::WindingFill : Qt::OddEvenFill, painter_.device()->height());
     path_ = QPainterPath();
-    selectClipRegion(deviceToOutput_.inverted().map(area), mode);
+    selectClipRegion(deviceToOutput().inverted().map(area), mode);
 }
 
 void GdiCanvas::applyClip()
@@ -1010,7 +1048,7 @@ void GdiCanvas::selectClipRegion(const std::optional<QRegion>& deviceRegion, int
         applyClip();
         return;
     }
-    const QRegion area = deviceToOutput_.map(*deviceRegion);
+    const QRegion area = deviceToOutput().map(*deviceRegion);
     const QRegion all(wholeDevice());
     const QRegion current = dc_.clip ? *dc_.clip : all;
     switch (mode) {
@@ -1047,7 +1085,7 @@ void GdiCanvas::fillRegion(const QRegion& deviceRegion, const QBrush& brush)
     if (drawsNothing())
         return;
     QPainterPath path;
-    path.addRegion(deviceToOutput_.map(deviceRegion));
+    path.addRegion(deviceToOutput().map(deviceRegion));
     setRop(dc_.rop2);
     painter_.fillPath(path, brush);
 }
@@ -1057,7 +1095,7 @@ void GdiCanvas::frameRegion(const QRegion& deviceRegion, const QBrush& brush, QS
     if (drawsNothing())
         return;
     // The border: what of the region lies within `border` (logical units) of its edge.
-    const QRegion area = deviceToOutput_.map(deviceRegion);
+    const QRegion area = deviceToOutput().map(deviceRegion);
     const QPointF origin = toOutput_.map(QPointF(0, 0));
     const int dx = std::clamp(
         int(std::lround(std::abs((toOutput_.map(QPointF(border.width(), 0)) - origin).x()))), 1,
@@ -1078,7 +1116,7 @@ void GdiCanvas::frameRegion(const QRegion& deviceRegion, const QBrush& brush, QS
 void GdiCanvas::invertRegion(const QRegion& deviceRegion)
 {
     QPainterPath path;
-    path.addRegion(deviceToOutput_.map(deviceRegion));
+    path.addRegion(deviceToOutput().map(deviceRegion));
     painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
     painter_.fillPath(path, Qt::black);
 }
@@ -1177,7 +1215,11 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
     painter_.setTransform(place * base_);
 
     double x = 0;
-    const std::uint32_t horizontal = dc_.textAlign & taCenter;
+    // Under a right-to-left layout a string runs leftwards from its place, its letters
+    // unmirrored: left and right alignment trade places.
+    const std::uint32_t aligned = dc_.textAlign & taCenter;
+    const std::uint32_t horizontal
+        = !mirrored() || aligned == taCenter ? aligned : (aligned == taRight ? 0 : taRight);
     if (horizontal == taRight)
         x = -width;
     else if (horizontal == taCenter)
@@ -1216,9 +1258,9 @@ void GdiCanvas::text(QPointF at, const QString& text, const std::vector<double>&
         }
     }
     painter_.restore();
-    if (updatesPosition && horizontal == 0) {
+    if (updatesPosition && aligned == 0) {
         const QTransform back = toOutput_.inverted();
-        dc_.position = back.map(place.map(QPointF(x + width, 0)));
+        dc_.position = back.map(place.map(QPointF(mirrored() ? x : x + width, 0)));
     }
 }
 
@@ -1264,8 +1306,9 @@ void GdiCanvas::bitmap(QRectF box, const QImage& image, QRectF source, std::uint
 
 void GdiCanvas::drawMirrored(QRectF box, const QImage& image, QRectF source)
 {
-    // A box of negative width or height mirrors the bitmap.
-    const bool acrossX = box.width() < 0;
+    // A box of negative width or height mirrors the bitmap; a layout that keeps bitmaps as
+    // they are mirrors it back.
+    const bool acrossX = (box.width() < 0) != keepsBitmaps();
     const bool acrossY = box.height() < 0;
     const QImage shown = acrossX || acrossY ? image.mirrored(acrossX, acrossY) : image;
     if (acrossX)
@@ -1347,9 +1390,15 @@ void GdiCanvas::maskBlt(QRectF box, const QImage& image, QRectF source, std::uin
         return;
     // The source's pixels onto the box's, in output pixels.
     const QRectF out = toOutput_.mapRect(box.normalized());
+    // The mask lies over the source as the bitmap is drawn: mirrored by a box of negative
+    // width or height, by a mapping that mirrors, and back by a layout that keeps bitmaps.
+    const bool acrossX = ((box.width() < 0) != keepsBitmaps()) != (toOutput_.m11() < 0);
+    const bool acrossY = (box.height() < 0) != (toOutput_.m22() < 0);
     QTransform sourceToOutput;
-    sourceToOutput.translate(out.left(), out.top());
-    sourceToOutput.scale(out.width() / source.width(), out.height() / source.height());
+    sourceToOutput.translate(
+        acrossX ? out.right() : out.left(), acrossY ? out.bottom() : out.top());
+    sourceToOutput.scale((acrossX ? -1 : 1) * out.width() / source.width(),
+        (acrossY ? -1 : 1) * out.height() / source.height());
     sourceToOutput.translate(-source.left(), -source.top());
     const QRegion set = sourceToOutput.map(maskRegion(*mask, source, maskAt));
     // The background operation by its index, among those that use the source or none.

@@ -91,6 +91,8 @@ struct DeviceContext
     int textExtra = 0;
     int stretchMode = 1; // BLACKONWHITE; 4: HALFTONE
     std::uint32_t palette = 0x8000000F; // the selected palette's handle: the default one
+    std::uint32_t layout = 0; // LAYOUT_ bits: right to left, bitmaps kept unmirrored
+    std::optional<QPointF> brushOrigin; // device units; none: the output's origin
 };
 
 // Draws GDI operations, in logical units of the current device context, onto a painter over
@@ -99,11 +101,12 @@ class GdiCanvas
 {
 public:
     // `deviceToOutput` maps the metafile's device units to the output pixels; `unitsPerMm`
-    // is the reference device's pixels per millimetre, for the metric mapping modes. The
+    // is the reference device's pixels per millimetre, for the metric mapping modes; a
+    // right-to-left layout mirrors the drawing about `outputWidth` output pixels. The
     // painter's transform and clip as they stand place the output pixels (a metafile nested
     // in another draws into a box of it); `budget` is shared by all files nested in one.
-    GdiCanvas(QPainter& painter, QTransform deviceToOutput, QSizeF unitsPerMm, std::size_t objects,
-        DibBudget& budget);
+    GdiCanvas(QPainter& painter, QTransform deviceToOutput, double outputWidth, QSizeF unitsPerMm,
+        std::size_t objects, DibBudget& budget);
 
     DeviceContext& dc() { return dc_; }
 
@@ -116,6 +119,11 @@ public:
     // WMF: a viewport extent; the first one set is the frame from then on.
     void setWindowViewportExt(QSizeF ext);
     const QTransform& logicalToOutput() const { return toOutput_; }
+    // SetLayout: with LAYOUT_RTL the drawing is mirrored across the device, as GDI mirrors
+    // it, bitmaps too unless LAYOUT_BITMAPORIENTATIONPRESERVED.
+    void setLayout(std::uint32_t layout);
+    // SetBrushOrgEx: where hatches and patterns start, in device units.
+    void setBrushOrigin(QPointF deviceOrigin);
 
     void saveDc();
     void restoreDc(int relative);
@@ -209,6 +217,17 @@ public:
 
 private:
     QPen qtPen() const;
+    // The window and viewport, and the world, as the mapping mode uses them: logical units to
+    // output pixels before the layout's mirroring.
+    QTransform pageToOutput() const;
+    bool mirrored() const { return (dc_.layout & 1) != 0; }
+    // Whether the layout draws bitmaps unmirrored (LAYOUT_BITMAPORIENTATIONPRESERVED).
+    bool keepsBitmaps() const { return mirrored() && (dc_.layout & 8) != 0; }
+    // The layout's mirroring of output pixels across the device, or none.
+    QTransform layoutMirror() const;
+    // Device units to output pixels, mirrored with the layout.
+    QTransform deviceToOutput() const { return deviceToOutput_ * layoutMirror(); }
+    void applyBrushOrigin();
     void drawMirrored(QRectF box, const QImage& image, QRectF source);
     // The source pixels whose mask pixels are set, in source pixels.
     static QRegion maskRegion(const QImage& mask, QRectF source, QPoint maskAt);
@@ -234,6 +253,7 @@ private:
     QTransform base_; // output pixels to the painter's device
     std::optional<QPainterPath> outerClip_; // output pixels; none: the whole device
     QTransform deviceToOutput_;
+    double outputWidth_;
     QSizeF unitsPerMm_;
     QTransform toOutput_;
     std::optional<QSizeF> windowFrame_;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Plays the records of a WMF file. Every record's size is checked against the file before it
 // is read, and every count inside it against the record.
+#include "app/picture/metafile_helper/embedded_metafile.h"
 #include "app/picture/metafile_helper/gdi_text.h"
 #include "app/picture/metafile_helper/metafile_player.h"
 #include "app/picture/metafile_helper/record_reader.h"
 
 #include "app/picture/metafile_header.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace metafile_helper {
 
@@ -51,11 +54,12 @@ class WmfPlayer
 {
 public:
     WmfPlayer(
-        std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget, QRectF drawn);
+        std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting, QRectF drawn);
     void play();
 
 private:
     void record(std::uint16_t function, RecordReader& r);
+    void escape(RecordReader& r);
     void createFont(RecordReader& r);
     void createRegion(RecordReader& r);
     void text(RecordReader& r, bool extended);
@@ -68,10 +72,18 @@ private:
     }
 
     std::string_view records_;
+    QSize pixels_;
+    Nesting nesting_;
     GdiCanvas canvas_;
     QRectF drawn_;
     bool placeable_ = false;
     bool framed_ = false;
+    // Whether the file draws in records of its own; one that does not stands for the EMF its
+    // comments carry, which is gathered from their pieces, at most its stated size.
+    bool drawsItself_ = false;
+    std::string carriedEmf_;
+    std::optional<std::uint32_t> carriedSize_;
+    bool carriedBroken_ = false;
 };
 
 std::size_t objectCount(std::string_view bytes)
@@ -86,8 +98,11 @@ std::size_t objectCount(std::string_view bytes)
 }
 
 WmfPlayer::WmfPlayer(
-    std::string_view bytes, QPainter& painter, QSize pixels, DibBudget& budget, QRectF drawn)
-    : canvas_(painter, QTransform(), QSizeF(1, 1), objectCount(bytes), budget)
+    std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting, QRectF drawn)
+    : pixels_(pixels)
+    , nesting_(nesting)
+    , canvas_(
+          painter, QTransform(), pixels.width(), QSizeF(1, 1), objectCount(bytes), nesting.budget)
     , drawn_(drawn)
 {
     RecordReader r(bytes);
@@ -150,9 +165,10 @@ void WmfPlayer::play()
         const std::uint64_t words = head.u32();
         const std::uint16_t function = head.u16();
         if (function == 0x0000)
-            return;
+            break;
         if (words < 3 || words > (records_.size() - at) / 2)
             throw std::runtime_error("a WMF record runs past the end of the file");
+        drawsItself_ = drawsItself_ || drawsSomething(function);
         if (!framed_ && drawsSomething(function)) {
             // Without a placeable header the window the file sets first is its frame; a file
             // that sets none is framed by the box its drawing was found in.
@@ -173,6 +189,39 @@ void WmfPlayer::play()
         }
         at += std::size_t(words) * 2;
     }
+    // GDI leaves the carried EMF out; it is drawn, filling the frame, where the file draws
+    // nothing itself (where it does, its records are that EMF translated).
+    if (!drawsItself_ && !carriedBroken_ && carriedSize_ && carriedEmf_.size() == *carriedSize_)
+        playCarriedMetafile(carriedEmf_, std::nullopt, canvas_, pixels_, nesting_);
+}
+
+// ESCAPE: a function, the size of its data, the data. Escapes ask things of a printer's
+// driver, which a screen leaves alone; only comments carrying the EMF a file was made from
+// are kept, each with a piece of it in order.
+void WmfPlayer::escape(RecordReader& r)
+{
+    constexpr std::uint16_t comment = 0x000F;
+    constexpr std::uint32_t emfComment = 0x43464D57; // "WMFC"
+    if (r.u16() != comment)
+        return;
+    RecordReader data(r.bytes(r.u16()));
+    if (data.u32() != emfComment || data.u32() != 1 || carriedBroken_)
+        return;
+    data.skip(4 + 2 + 4 + 4); // version, checksum, flags, count of the comments
+    const std::uint32_t pieceSize = data.u32();
+    data.skip(4); // bytes still to come
+    const std::uint32_t total = data.u32();
+    const std::string_view piece = data.bytes(pieceSize);
+    // The pieces add up to the size the first names, which the file holds.
+    if (!carriedSize_)
+        carriedSize_ = total;
+    if (total != *carriedSize_ || total > records_.size()
+        || piece.size() > total - carriedEmf_.size()) {
+        carriedBroken_ = true;
+        carriedEmf_ = {};
+        return;
+    }
+    carriedEmf_ += piece;
 }
 
 void WmfPlayer::record(std::uint16_t function, RecordReader& r)
@@ -185,6 +234,12 @@ void WmfPlayer::record(std::uint16_t function, RecordReader& r)
     switch (function) {
     case 0x0201:
         dc.backColor = colorRef(r.u32());
+        break;
+    case 0x0149: // SETLAYOUT
+        canvas_.setLayout(r.u16());
+        break;
+    case 0x0626:
+        escape(r);
         break;
     case 0x0209:
         dc.textColor = colorRef(r.u32());
@@ -601,7 +656,7 @@ bool wmfPlayable(std::string_view bytes, bool drawnKnown)
 
 void playWmf(std::string_view bytes, QPainter& painter, QSize pixels, Nesting nesting, QRectF drawn)
 {
-    WmfPlayer player(bytes, painter, pixels, nesting.budget, drawn);
+    WmfPlayer player(bytes, painter, pixels, nesting, drawn);
     player.play();
 }
 

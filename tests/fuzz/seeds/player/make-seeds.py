@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the metafile player's small seed files into the folder it lives in: each a few records
 # of one kind of drawing (bitmaps and pattern brushes, text, clipping and regions, paths and
-# transforms), for the fuzz target to mutate from. Run again after changing it.
+# transforms, layout and brush origin, a WMF carrying an EMF), for the fuzz target to mutate
+# from. Run again after changing it.
 import os
 import struct
 
@@ -157,6 +158,38 @@ def seeds():
         + wmr(0x06FF, w(0, 6, 0, 0, 40, 40, 20, 20, 60, 60, 1, 0, 30, 2, 20, 60))
         + wmr(0x012C, w(4)) + wmr(0x0817, w(150, 200, 50, 100, 145, 195, 5, 5)))
 
+    yield "emf-layout-and-brush-origin.emf", emf(
+        emr(115, d(1)) + emr(13, d(3, 5)) + pattern_brush(1, checker8())
+        + polygon([(10, 10), (90, 20), (80, 90)])
+        + emf_brush(2, 0x0000C0, 2, 4) + emr(43, d(100, 10, 190, 70))
+        + stretch_dibits(10, 100, 60, 40, rgb24()) + emr(33) + emr(115, d(9))
+        + emr(13, d(-7 & 0xFFFFFFFF, 2)) + stretch_dibits(100, 90, 60, 50, checker8())
+        + emr(34, d(-1 & 0xFFFFFFFF)) + emf_font(3, -16, "DejaVu Sans")
+        + emf_text(120, 140, "Lumora", [10, 10, 10, 10, 10, 10])
+        + emr(75, d(32, 5) + d(32, 1, 1, 16, 0, 0, 100, 150, 0, 0, 100, 150))
+        + emr(47, d(20, 20, 180, 130, 180, 75, 100, 20)))
+    small8 = b"Lumora 8"
+    small16 = "Lumora \u00e9\u00fc!".encode("utf-16-le")
+    yield "emf-small-text.emf", emf(
+        emf_font(1, -20, "DejaVu Sans") + emr(25, d(0x00FFFF))
+        + emr(108, d(10, 30, len(small8), 0x300, 1) + f(1, 1) + small8)
+        + emr(108, d(10, 80, len(small16) // 2, 0x002, 1) + f(1, 1) + d(5, 60, 150, 100)
+              + small16)
+        + emf_font(2, 18, "Symbol", 0, 400, 2)
+        + emr(108, d(20, 130, 4, 0x204, 1) + f(1, 1) + d(10, 110, 90, 140) + b"abgd"))
+    carried = emf(emf_brush(1, 0x00C0FF) + polygon([(10, 10), (190, 40), (60, 140)])
+                  + emf_font(2, -24, "DejaVu Sans") + emf_text(20, 60, "EMF", [16, 16, 16]))
+    pieces = b""
+    step = 96
+    for at in range(0, len(carried), step):
+        part = carried[at:at + step]
+        data = d(0x43464D57, 1, 0x10000) + w(0) \
+            + d(0, (len(carried) + step - 1) // step, len(part), len(carried) - at - len(part),
+                len(carried)) + part
+        pieces += wmr(0x0626, w(0x000F, len(data)) + data)
+    yield "wmf-carried-emf.wmf", wmf(
+        wmr(0x0626, w(0x0017, 4) + d(5)) + wmr(0x0149, w(1, 0)) + pieces
+        + wmr(0x0626, w(0x000F, 8) + b"MathType"))
 
 if __name__ == "__main__":
     for name, data in seeds():
