@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,17 +95,10 @@ bool ProcessProgramService::previousInstance()
     if (asked_)
         return previous_;
     asked_ = true;
-    // Qt gives the runtime folder only when it is this user's alone (mode 0700).
-    QStringList folders;
-    if (const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        !runtime.isEmpty())
-        folders << runtime;
-    if (const QString own = privateFolder(); !own.isEmpty() && !folders.contains(own))
-        folders << own;
     // A start is refused only when a live copy holds the lock; any other failure tries the
-    // next folder.
+    // next folder. Gives whether a copy runs, nothing when the folder cannot hold the lock.
     QStringList failures;
-    for (const QString& folder : folders) {
+    const auto lockIn = [this, &failures](const QString& folder) -> std::optional<bool> {
         const QString path = folder + "/lumora-viewer.lock";
         auto lock = std::make_unique<QLockFile>(path);
         // Held for the whole run: never stale by age.
@@ -122,7 +116,17 @@ bool ProcessProgramService::previousInstance()
             failures << path + ": " + lockErrorText(lock->error());
             break;
         }
-    }
+        return std::nullopt;
+    };
+    // Qt gives the runtime folder only when it is this user's alone (mode 0700). The folder
+    // under the cache folder is made only when that one cannot hold the lock.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        if (const std::optional<bool> running = lockIn(runtime))
+            return *running;
+    if (const QString own = privateFolder(); !own.isEmpty() && own != runtime)
+        if (const std::optional<bool> running = lockIn(own))
+            return *running;
     qWarning("No running-copy lock could be taken (%s): this copy runs without one.",
         qPrintable(failures.isEmpty() ? QStringLiteral("no folder of the user's own")
                                       : failures.join("; ")));

@@ -118,6 +118,18 @@ private Q_SLOTS:
         lockPath_ = dir_->filePath("lumora-viewer.lock");
     }
 
+    // The runtime folder holds the lock: nothing is made under the cache folder.
+    void lockInTheRuntimeFolder()
+    {
+        const QString cache = dir_->filePath("cache");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        forms::ProcessProgramService program;
+        QVERIFY(!program.previousInstance());
+        QCOMPARE(program.instanceFolder(), dir_->path());
+        QCOMPARE(lockHolder(lockPath_), QCoreApplication::applicationPid());
+        QVERIFY(!QFileInfo::exists(cache));
+    }
+
     void leftLockFile_data()
     {
         const QByteArray name
