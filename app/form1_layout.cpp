@@ -166,13 +166,18 @@ const forms::Picture& Form1::Picture4() const
 void Form1::createMenus()
 {
     QMenuBar* bar = menuBar();
-    // Disabled until its subsystem wires a handler to it.
-    const auto item = [](QMenu* menu, const QString& caption, const QKeySequence& keys = {}) {
-        QAction* action = menu->addAction(caption);
-        action->setShortcut(keys);
-        action->setEnabled(false);
-        return action;
-    };
+    // Disabled until its subsystem wires a handler to it; made whole before it joins its menu,
+    // so that the menu is told of it once. The menu shows the first key; the others are the
+    // keys a Linux desktop gives the same command.
+    const auto item
+        = [](QMenu* menu, const QString& caption, const QList<QKeySequence>& keys = {}) {
+              auto* action = new QAction(caption, menu);
+              action->setShortcuts(keys);
+              action->setEnabled(false);
+              menu->addAction(action);
+              return action;
+          };
+    constexpr auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
 
     filemenu = bar->addMenu("&File");
     Copyto = filemenu->addMenu("Copy Pic To ...");
@@ -185,15 +190,15 @@ void Form1::createMenus()
     work1 = item(copy1, "For Work");
     per1 = item(copy1, "Personal ");
     future1 = item(copy1, "Future Use ");
-    view2 = item(filemenu, "Paste To View...", QKeySequence("Ctrl+P"));
+    view2 = item(filemenu, "Paste To View...", { ctrl(Qt::Key_P) });
     line4 = filemenu->addSeparator();
-    run1 = item(filemenu, "Edit Image...", QKeySequence("Ctrl+E"));
-    delete_ = item(filemenu, "Delete File...", QKeySequence("Ctrl+D"));
+    run1 = item(filemenu, "Edit Image...", { ctrl(Qt::Key_E) });
+    delete_ = item(filemenu, "Delete File...", { ctrl(Qt::Key_D), Qt::Key_Delete });
     line8 = filemenu->addSeparator();
-    exitmenu = item(filemenu, "Exit");
+    exitmenu = item(filemenu, "Exit", { ctrl(Qt::Key_Q) });
 
     optionmenu = bar->addMenu("&View");
-    fullscreen1 = item(optionmenu, "Full Screen View...", QKeySequence("Ctrl+F"));
+    fullscreen1 = item(optionmenu, "Full Screen View...", { ctrl(Qt::Key_F), Qt::Key_F11 });
     line = optionmenu->addSeparator();
     St1 = item(optionmenu, "Stretched Size");
     auto1 = item(optionmenu, "Auto-Fit Size");
@@ -203,8 +208,8 @@ void Form1::createMenus()
         mode->setChecked(true); // as designed; start-up leaves only "Auto-Fit Size" checked
     }
     line2 = optionmenu->addSeparator();
-    fullscreen = item(optionmenu, "Full Screen SlideShow...", QKeySequence("F2"));
-    viewmenu = item(optionmenu, "Win Mode SlideShow...", QKeySequence("F3"));
+    fullscreen = item(optionmenu, "Full Screen SlideShow...", { Qt::Key_F2 });
+    viewmenu = item(optionmenu, "Win Mode SlideShow...", { Qt::Key_F3 });
     line3 = optionmenu->addSeparator();
     wallpp = optionmenu->addMenu("Set As Wallpaper...");
     Tile1 = item(wallpp, "Tile...");
@@ -212,14 +217,14 @@ void Form1::createMenus()
     Stretch12 = item(wallpp, "Stretch...");
 
     option2 = bar->addMenu("&Option");
-    go1 = item(option2, "Creat/View PicFolder...", QKeySequence("Ctrl+C"));
+    go1 = item(option2, "Creat/View PicFolder...", { ctrl(Qt::Key_C) });
     FolderOp = option2->addMenu("Selected Folder...");
-    refresh1 = item(FolderOp, "Refresh Folder...", QKeySequence("Ctrl+R"));
-    LoadF = item(FolderOp, "Open Folder in Windows...", QKeySequence("Ctrl+O"));
-    goto1 = item(FolderOp, "Jump to \"Default Folder\"", QKeySequence("Ctrl+J"));
+    refresh1 = item(FolderOp, "Refresh Folder...", { ctrl(Qt::Key_R), Qt::Key_F5 });
+    LoadF = item(FolderOp, "Open Folder in Windows...", { ctrl(Qt::Key_O) });
+    goto1 = item(FolderOp, "Jump to \"Default Folder\"", { ctrl(Qt::Key_J) });
     line56 = option2->addSeparator();
-    systray = item(option2, "Minimize to SysTray...", QKeySequence("Ctrl+M"));
-    option = item(option2, "Properties...", QKeySequence("Ctrl+S"));
+    systray = item(option2, "Minimize to SysTray...", { ctrl(Qt::Key_M) });
+    option = item(option2, "Properties...", { ctrl(Qt::Key_S) });
 
     help1 = bar->addMenu("&Help");
     About1 = item(help1, "About...");
@@ -249,12 +254,6 @@ void Form1::createMenus()
     stop1->setEnabled(false);
     for (QAction* top : { pause1, play1, copyf->menuAction(), speed3->menuAction(), Tray1, stop1 })
         top->setVisible(false);
-
-    // The keys a Linux desktop gives these commands, beside the menu's own (which it shows).
-    delete_->setShortcuts({ delete_->shortcut(), QKeySequence(Qt::Key_Delete) });
-    refresh1->setShortcuts({ refresh1->shortcut(), QKeySequence(Qt::Key_F5) });
-    fullscreen1->setShortcuts({ fullscreen1->shortcut(), QKeySequence(Qt::Key_F11) });
-    exitmenu->setShortcut(QKeySequence("Ctrl+Q"));
 
     // Client area 9480 x 6135 twips below the menu bar.
     resize(632, 409 + bar->sizeHint().height());

@@ -226,19 +226,42 @@ HandoverServer::~HandoverServer()
     ::unlink(forms::nativePath(socketPath_).constData());
 }
 
+namespace {
+
+// Only the user can enter the folder: a real folder of the user's with no rights for others.
+bool usersAlone(const QByteArray& folder)
+{
+    struct stat info
+    { };
+    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
 bool HandoverServer::listen(const QString& folder)
 {
     const QString path = handoverSocketPath(folder);
-    QDir().mkpath(QFileInfo(path).path());
-    // The socket file is made for the user alone (mode 0700) in a folder of its own that only
-    // the user can enter, then moved into place, so it is never reachable before. The lock
-    // holder alone gets here, so a socket file already there is an ended copy's: replaced.
-    QByteArray staging = forms::nativePath(path) + ".XXXXXX";
-    if (!::mkdtemp(staging.data())) {
-        error_ = systemError("mkdtemp");
-        return false;
+    const QString where = QFileInfo(path).path();
+    QDir().mkpath(where);
+    // The socket file is made for the user alone (mode 0700) where only the user can reach it,
+    // then moved into place, so it is never reachable before: beside it when its folder is
+    // the user's alone (the runtime folder is), else in a folder of its own. The lock holder
+    // alone gets here, so a socket file already there is an ended copy's: replaced.
+    const QByteArray target = forms::nativePath(path);
+    QByteArray staging;
+    QByteArray inside;
+    if (usersAlone(forms::nativePath(where))) {
+        inside = target + '.' + QByteArray::number(::getpid());
+        ::unlink(inside.constData()); // an ended copy's of the same process number
+    } else {
+        staging = target + ".XXXXXX";
+        if (!::mkdtemp(staging.data())) {
+            error_ = systemError("mkdtemp");
+            return false;
+        }
+        inside = staging + "/s";
     }
-    const QByteArray inside = staging + "/s";
     const std::optional<sockaddr_un> address = addressOf(inside);
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     bool ok = address && socket >= 0;
@@ -250,10 +273,12 @@ bool HandoverServer::listen(const QString& folder)
                      == 0))
         error_ = systemError("bind");
     else if (!(ok = ::chmod(inside.constData(), 0700) == 0 && ::listen(socket, 50) == 0
-                     && ::rename(inside.constData(), forms::nativePath(path).constData()) == 0))
+                     && ::rename(inside.constData(), target.constData()) == 0))
         error_ = systemError("listen");
-    ::unlink(inside.constData());
-    ::rmdir(staging.constData());
+    if (!ok)
+        ::unlink(inside.constData());
+    if (!staging.isEmpty())
+        ::rmdir(staging.constData());
     if (!ok) {
         if (socket >= 0)
             ::close(socket);

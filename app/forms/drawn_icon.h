@@ -3,27 +3,14 @@
 
 #include <QIcon>
 #include <QPainter>
-#include <QPixmap>
+#include <functional>
 
 namespace forms {
 
 // An icon of `side` x `side` logical pixels drawn by `draw` (in logical coordinates, smoothed)
-// for both usual pixel ratios: cheaper than reading a style's icon from its image files.
-template <typename Draw> QIcon drawnIcon(int side, const Draw& draw)
-{
-    QIcon icon;
-    for (const int ratio : { 1, 2 }) {
-        QPixmap pixmap(side * ratio, side * ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(ratio, ratio);
-        draw(painter);
-        painter.end();
-        pixmap.setDevicePixelRatio(ratio);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
+// for both usual pixel ratios: cheaper than reading a style's icon from its image files. It is
+// drawn when first shown, at the pixel ratio shown: the same pixels as an icon drawn at both
+// ratios ahead, without drawing the one a screen does not use or an icon never shown.
+QIcon drawnIcon(int side, std::function<void(QPainter&)> draw);
 
 } // namespace forms

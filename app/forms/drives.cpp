@@ -9,7 +9,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace forms {
@@ -69,6 +73,32 @@ DriveTable::DriveTable(QString mountTable)
     : mountTable_(std::move(mountTable))
 { }
 
+DriveTable::~DriveTable()
+{
+    if (watch_ >= 0)
+        ::close(watch_);
+}
+
+bool DriveTable::tableUnchanged() const
+{
+    if (watch_ < 0) {
+        // Opened before the table is first read, so that no change after that read is missed.
+        watch_ = ::open(QFile::encodeName(mountTable_).constData(), O_RDONLY | O_CLOEXEC);
+        struct statfs where
+        { };
+        if (watch_ >= 0 && (::fstatfs(watch_, &where) != 0 || where.f_type != PROC_SUPER_MAGIC)) {
+            ::close(watch_);
+            watch_ = -1;
+            pollable_ = false;
+        }
+        return false;
+    }
+    // The kernel marks its mount table's descriptor with a priority event once a file system
+    // is mounted or unmounted, and clears the mark as it reports it.
+    pollfd table { watch_, POLLPRI, 0 };
+    return ::poll(&table, 1, 0) == 0;
+}
+
 namespace {
 
 // When the labels' folder last changed (its links come and go with the labels), empty when
@@ -88,6 +118,16 @@ QByteArray labelsStamp()
 
 QList<Drive> DriveTable::drives() const
 {
+    QByteArray stamp = labelsStamp();
+    // The kernel's table, unchanged since it was read, is not read again: reading it costs
+    // the kernel more than anything else here, and start-up asks nine times.
+    if (pollable_) {
+        const bool unchanged = tableUnchanged();
+        if (made_ && unchanged && made_->labelsStamp == stamp)
+            return made_->drives;
+        if (!unchanged)
+            made_.reset();
+    }
     QFile file(mountTable_);
     const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
     // Bounded: a mount table is small; anything past 1 MB is not one.
@@ -98,7 +138,6 @@ QList<Drive> DriveTable::drives() const
             break;
         table += chunk;
     }
-    QByteArray stamp = labelsStamp();
     if (made_ && opened && made_->table == table && made_->labelsStamp == stamp)
         return made_->drives;
     QList<Drive> result { Drive { "/", {} } };

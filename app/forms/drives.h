@@ -25,7 +25,9 @@ class DriveTable
 {
 public:
     explicit DriveTable(QString mountTable = QStringLiteral("/proc/self/mounts"));
-    virtual ~DriveTable() = default;
+    virtual ~DriveTable();
+    DriveTable(const DriveTable&) = delete;
+    DriveTable& operator=(const DriveTable&) = delete;
 
     // The drives in mount-point order, read from the table now.
     QList<Drive> drives() const;
@@ -54,9 +56,15 @@ private:
         QList<Drive> drives;
     };
 
+    // False when the table may have changed since it was last read. A kernel's mount table is
+    // watched through a descriptor of its own; any other table (a file) is read every time.
+    bool tableUnchanged() const;
+
     QString mountTable_;
     QHash<QString, QString> workingFolders_; // mount point -> folder
     mutable std::optional<Made> made_;
+    mutable int watch_ = -1; // the kernel's table, open to be told of its changes
+    mutable bool pollable_ = true; // until the table is found not to be the kernel's
 };
 
 // Helpers of the mount table format, exposed for tests.

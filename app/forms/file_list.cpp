@@ -36,7 +36,8 @@ FileListBox::FileListBox(QWidget* parent, std::shared_ptr<FolderReader> reader, 
     , reader_(reader ? std::move(reader) : std::make_shared<FolderReader>())
     , naturalOrder_(naturalOrder)
 {
-    setModel(&model_);
+    // The model is set when the entries are first wanted (fillPending): a list that stays
+    // hidden, as the window's playlist and PicFolder list do at start, never pays for it.
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
@@ -73,6 +74,8 @@ void FileListBox::stage(const QString& folder, const QString& pattern)
 
 void FileListBox::fillPending() const
 {
+    if (model() != &model_)
+        const_cast<FileListBox*>(this)->setModel(&model_);
     if (!pending_)
         return;
     // Sorting only the names that match costs less than sorting the whole folder.

@@ -83,7 +83,8 @@ private:
     void read(const QString& folder, const QString& pattern);
     // Reads the folder and keeps what to list of it for later.
     void stage(const QString& folder, const QString& pattern);
-    // Matches, sorts and shows the names read last, if that is still to be done.
+    // Sets the model when first called, then matches, sorts and shows the names read last, if
+    // that is still to be done.
     void fillPending() const;
     void showNames() const;
 

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/forms/program.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QSysInfo>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,15 +50,62 @@ bool isOtherThanFile(const QString& path)
 
 enum class LockResult { Taken, HeldByLiveCopy, Failed };
 
-// Takes the running-copy lock. QLockFile itself takes over a lock whose holder is gone; a
+// The program's name as QLockFile records it: the name of the running executable.
+QByteArray programName()
+{
+    QByteArray target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toUtf8();
+    const QByteArray deleted(" (deleted)");
+    if (target.endsWith(deleted))
+        target.chop(deleted.size());
+    return target.mid(target.lastIndexOf('/') + 1);
+}
+
+// Makes the lock file where none is, as QLockFile makes it (the holder's process number,
+// program name and host, the machine's and the boot's ids, under an exclusive file lock) but
+// without waiting for the disk to hold it, which QLockFile does and which takes milliseconds on
+// a busy disk: a file that a power cut leaves empty is taken over as any that names no holder.
+// The open descriptor, or -1 and why not (LockFailedError: a file is in its place).
+int makeLockFile(const QString& path, QLockFile::LockError& error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = errno == EEXIST                 ? QLockFile::LockFailedError
+            : errno == EACCES || errno == EROFS ? QLockFile::PermissionError
+                                                : QLockFile::UnknownError;
+        return -1;
+    }
+    const QByteArray contents = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+        + programName() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
+        + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    // As QLockFile, a file system without file locks leaves the file without one.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    bool written = true;
+    for (qsizetype done = 0; written && done < contents.size();) {
+        const ssize_t n = ::write(fd, contents.constData() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    if (!written) {
+        ::close(fd);
+        ::unlink(native.constData());
+        error = QLockFile::UnknownError;
+        return -1;
+    }
+    error = QLockFile::NoError;
+    return fd;
+}
+
+// Takes the running-copy lock where a file is in its place already. QLockFile itself takes
+// over a lock whose holder is gone; a
 // file that names no holder (empty or garbled, left by a crash or a power cut while it was
 // written) it would keep for good with a stale time of 0, so that is removed here, unless a
 // live holder still has it open and locked (removeStaleLockFile() checks that holder's file
 // lock, so a holder that is just writing its file keeps it).
 LockResult takeLock(QLockFile& lock, const QString& path)
 {
-    if (isOtherThanFile(path))
-        QFile::remove(path);
     if (lock.tryLock(0))
         return LockResult::Taken;
     if (lock.error() != QLockFile::LockFailedError)
@@ -94,18 +145,24 @@ bool ProcessProgramService::previousInstance()
     if (asked_)
         return previous_;
     asked_ = true;
-    // Qt gives the runtime folder only when it is this user's alone (mode 0700).
-    QStringList folders;
-    if (const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        !runtime.isEmpty())
-        folders << runtime;
-    if (const QString own = privateFolder(); !own.isEmpty() && !folders.contains(own))
-        folders << own;
     // A start is refused only when a live copy holds the lock; any other failure tries the
-    // next folder.
+    // next folder. Gives whether a copy runs, nothing when the folder cannot hold the lock.
     QStringList failures;
-    for (const QString& folder : folders) {
+    const auto lockIn = [this, &failures](const QString& folder) -> std::optional<bool> {
         const QString path = folder + "/lumora-viewer.lock";
+        if (isOtherThanFile(path))
+            QFile::remove(path);
+        QLockFile::LockError error = QLockFile::NoError;
+        if (const int fd = makeLockFile(path, error); fd >= 0) {
+            madeLock_ = fd;
+            madeLockPath_ = path;
+            folder_ = folder;
+            return false;
+        }
+        if (error != QLockFile::LockFailedError) {
+            failures << path + ": " + lockErrorText(error);
+            return std::nullopt;
+        }
         auto lock = std::make_unique<QLockFile>(path);
         // Held for the whole run: never stale by age.
         lock->setStaleLockTime(0);
@@ -122,17 +179,44 @@ bool ProcessProgramService::previousInstance()
             failures << path + ": " + lockErrorText(lock->error());
             break;
         }
-    }
+        return std::nullopt;
+    };
+    // Qt gives the runtime folder only when it is this user's alone (mode 0700). The folder
+    // under the cache folder is made only when that one cannot hold the lock.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        if (const std::optional<bool> running = lockIn(runtime))
+            return *running;
+    if (const QString own = privateFolder(); !own.isEmpty() && own != runtime)
+        if (const std::optional<bool> running = lockIn(own))
+            return *running;
     qWarning("No running-copy lock could be taken (%s): this copy runs without one.",
         qPrintable(failures.isEmpty() ? QStringLiteral("no folder of the user's own")
                                       : failures.join("; ")));
     return false;
 }
 
+ProcessProgramService::~ProcessProgramService()
+{
+    unlock();
+}
+
+void ProcessProgramService::unlock()
+{
+    if (lock_)
+        lock_->unlock();
+    if (madeLock_ >= 0) {
+        // As QLockFile gives up its file: closed, then removed.
+        ::close(madeLock_);
+        madeLock_ = -1;
+        QFile::remove(madeLockPath_);
+    }
+}
+
 void ProcessProgramService::end()
 {
-    if (lock_ && !previous_)
-        lock_->unlock();
+    if (!previous_)
+        unlock();
     std::fflush(nullptr);
     ::_exit(0);
 }

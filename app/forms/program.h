@@ -29,8 +29,18 @@ public:
     QString instanceFolder() const override { return folder_; }
     [[noreturn]] void end() override;
 
+    ProcessProgramService() = default;
+    ~ProcessProgramService() override;
+    ProcessProgramService(const ProcessProgramService&) = delete;
+    ProcessProgramService& operator=(const ProcessProgramService&) = delete;
+
 private:
-    std::unique_ptr<QLockFile> lock_;
+    // Gives up the lock: the lock file goes.
+    void unlock();
+
+    int madeLock_ = -1; // the lock file this copy made, open and locked (the usual case)
+    QString madeLockPath_;
+    std::unique_ptr<QLockFile> lock_; // one QLockFile took over from an ended copy
     QString folder_;
     bool asked_ = false;
     bool previous_ = false;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <future>
 #include <linux/capability.h>
@@ -40,18 +41,36 @@ class HandoverTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Made for the user alone, whether its folder is the user's alone (the runtime folder) or
+    // one that others may enter, and nothing else is left beside it.
+    void socketIsTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("folderOthersEnter");
+        QTest::newRow("in the runtime folder") << false;
+        QTest::newRow("in a folder others may enter") << true;
+    }
     void socketIsTheUsersAlone()
     {
+        QFETCH(bool, folderOthersEnter);
         TestHome home;
+        const QString folder = folderOthersEnter ? home.path() + "/shared" : home.runtimeDir();
+        if (folderOthersEnter)
+            QCOMPARE(::mkdir(QFile::encodeName(folder).constData(), 0755), 0);
         HandoverServer server;
-        QVERIFY2(server.listen(), qPrintable(server.errorString()));
-        QVERIFY(handoverSocketPath().startsWith(home.runtimeDir() + '/'));
+        QVERIFY2(server.listen(folder), qPrintable(server.errorString()));
+        QVERIFY(handoverSocketPath(folder).startsWith(folder + '/'));
         struct stat status
         { };
-        QCOMPARE(::stat(QFile::encodeName(handoverSocketPath()).constData(), &status), 0);
+        QCOMPARE(::stat(QFile::encodeName(handoverSocketPath(folder)).constData(), &status), 0);
         QVERIFY(S_ISSOCK(status.st_mode));
         QCOMPARE(status.st_uid, ::geteuid());
         QCOMPARE(status.st_mode & 077, 0u);
+        const QStringList beside = QDir(folder).entryList(
+            QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY(beside.contains(QFileInfo(handoverSocketPath(folder)).fileName()));
+        QVERIFY2(std::all_of(beside.begin(), beside.end(),
+                     [](const QString& name) { return !name.startsWith("lumora-viewer.socket."); }),
+            qPrintable(beside.join(", ")));
     }
 
     void pathIsTaken_data()

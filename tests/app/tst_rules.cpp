@@ -6,6 +6,11 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/dialog_parts.h"
 #include "app/fit.h"
@@ -15,6 +20,39 @@
 #include "app/forms/name_match.h"
 #include "app/paths.h"
 #include "desktop/wallpaper.h"
+
+namespace {
+
+constexpr int cannotMount = 77;
+
+// In a mount namespace of its own, with a private file system over /mnt: a file system is
+// mounted on /mnt/a and unmounted again while the kernel's own table is watched. 0 when the
+// drives followed it, the failing step otherwise.
+int followMountAndUnmount()
+{
+    if (::unshare(CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", "/mnt", "tmpfs", 0, "size=64k") != 0)
+        return cannotMount;
+    const forms::DriveTable drives;
+    const auto listed = [&drives] {
+        for (const forms::Drive& drive : drives.drives())
+            if (drive.mountPoint == "/mnt/a")
+                return true;
+        return false;
+    };
+    if (listed())
+        return 1;
+    if (::mkdir("/mnt/a", 0700) != 0 || ::mount("tmpfs", "/mnt/a", "tmpfs", 0, "size=16k") != 0)
+        return cannotMount;
+    if (!listed() || !listed()) // read again after the mount, then kept
+        return 2;
+    if (::umount("/mnt/a") != 0)
+        return cannotMount;
+    return listed() ? 3 : 0;
+}
+
+} // namespace
 
 class RulesTest : public QObject
 {
@@ -332,6 +370,23 @@ private Q_SLOTS:
         QCOMPARE(mountPoints(drives), QStringList({ "/", "/media/usb" }));
         write("/dev/a / ext4 rw 0 0\n");
         QCOMPARE(mountPoints(drives), QStringList({ "/" }));
+    }
+
+    // The kernel's own table, read again only once it tells of a change, still gives the
+    // drives as they are after each mount and unmount.
+    void drivesFollowTheKernelsTable()
+    {
+        // In a child: a process of one thread may have a mount namespace of its own.
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0)
+            ::_exit(followMountAndUnmount());
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == cannotMount)
+            QSKIP("No mount namespace of its own can be made here (it needs root)");
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 };
 

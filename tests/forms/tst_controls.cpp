@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/forms/dir_list.h"
+#include "app/forms/drawn_icon.h"
 #include "app/forms/drive_list.h"
 #include "app/forms/drives.h"
 #include "app/forms/drop_down.h"
@@ -490,6 +491,65 @@ private Q_SLOTS:
         f.list->refresh();
         QCOMPARE(f.list->count(), 4);
         QCOMPARE(f.list->entry(1), "a2.jpg");
+    }
+
+    // A drawn icon, drawn when first shown at the ratio shown, gives the pixels and sizes of
+    // the same drawing made at both ratios ahead, in every mode, state, size and pixel ratio.
+    void drawnIconAsDrawnAhead_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        for (const qreal ratio : { 1.0, 1.25, 1.5, 2.0 })
+            QTest::newRow(qPrintable(QString("pixel ratio %1").arg(ratio))) << ratio;
+    }
+    void drawnIconAsDrawnAhead()
+    {
+        QFETCH(qreal, ratio);
+        const auto draw = [](QPainter& painter) {
+            painter.setPen(QPen(Qt::darkGreen, 1.3));
+            painter.setBrush(QColor(200, 120, 40));
+            painter.drawEllipse(QRectF(1.5, 2.5, 11, 9));
+            painter.drawLine(QPointF(0.5, 13), QPointF(13, 0.5));
+        };
+        QIcon ahead;
+        for (const int r : { 1, 2 }) {
+            QPixmap pixmap(14 * r, 14 * r);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(r, r);
+            draw(painter);
+            painter.end();
+            pixmap.setDevicePixelRatio(r);
+            ahead.addPixmap(pixmap);
+        }
+        const QIcon drawn = forms::drawnIcon(14, draw);
+        const auto painted = [ratio](const QIcon& icon, QSize size, QIcon::Mode mode,
+                                 QIcon::State state) {
+            QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            icon.paint(&painter, QRect(QPoint(0, 0), size), Qt::AlignCenter, mode, state);
+            return image;
+        };
+        for (const QIcon::Mode mode :
+            { QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected })
+            for (const QIcon::State state : { QIcon::Off, QIcon::On })
+                for (const int side : { 14, 8, 20, 28 }) {
+                    const QSize size(side, side);
+                    const QString what = QString("mode %1, state %2, %3 px")
+                                             .arg(int(mode))
+                                             .arg(int(state))
+                                             .arg(side);
+                    QVERIFY2(painted(drawn, size, mode, state) == painted(ahead, size, mode, state),
+                        qPrintable(what));
+                    QVERIFY2(drawn.pixmap(size, ratio, mode, state).toImage()
+                            == ahead.pixmap(size, ratio, mode, state).toImage(),
+                        qPrintable(what));
+                    QCOMPARE(
+                        drawn.actualSize(size, mode, state), ahead.actualSize(size, mode, state));
+                }
+        QCOMPARE(drawn.availableSizes(), ahead.availableSizes());
     }
 
     void pictureInPane_data()

@@ -118,6 +118,36 @@ private Q_SLOTS:
         lockPath_ = dir_->filePath("lumora-viewer.lock");
     }
 
+    // The lock file this copy makes reads as QLockFile's own, to Qt and to earlier copies.
+    void lockFileAsQtMakesIt()
+    {
+        const QString qtsPath = dir_->filePath("qt.lock");
+        QLockFile qts(qtsPath);
+        QVERIFY(qts.tryLock(0));
+        forms::ProcessProgramService program;
+        QVERIFY(!program.previousInstance());
+        QCOMPARE(fileBytes(lockPath_), fileBytes(qtsPath));
+        QLockFile reader(lockPath_);
+        qint64 pid = 0;
+        QString host, name;
+        QVERIFY(reader.getLockInfo(&pid, &host, &name));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+        QVERIFY(!reader.tryLock(0)); // held, not taken over as stale
+        QCOMPARE(reader.error(), QLockFile::LockFailedError);
+    }
+
+    // The runtime folder holds the lock: nothing is made under the cache folder.
+    void lockInTheRuntimeFolder()
+    {
+        const QString cache = dir_->filePath("cache");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        forms::ProcessProgramService program;
+        QVERIFY(!program.previousInstance());
+        QCOMPARE(program.instanceFolder(), dir_->path());
+        QCOMPARE(lockHolder(lockPath_), QCoreApplication::applicationPid());
+        QVERIFY(!QFileInfo::exists(cache));
+    }
+
     void leftLockFile_data()
     {
         const QByteArray name
