@@ -94,17 +94,16 @@ bool ProcessProgramService::previousInstance()
     if (asked_)
         return previous_;
     asked_ = true;
-    // Qt gives the runtime folder only when it is this user's alone (mode 0700).
-    QStringList folders;
-    if (const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        !runtime.isEmpty())
-        folders << runtime;
-    if (const QString own = privateFolder(); !own.isEmpty() && !folders.contains(own))
-        folders << own;
+    // Qt gives the runtime folder only when it is this user's alone (mode 0700). The private
+    // folder is made only when that one cannot hold the lock.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     // A start is refused only when a live copy holds the lock; any other failure tries the
     // next folder.
     QStringList failures;
-    for (const QString& folder : folders) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString folder = attempt == 0 ? runtime : privateFolder();
+        if (folder.isEmpty() || (attempt == 1 && folder == runtime))
+            continue;
         const QString path = folder + "/lumora-viewer.lock";
         auto lock = std::make_unique<QLockFile>(path);
         // Held for the whole run: never stale by age.

@@ -246,6 +246,17 @@ private Q_SLOTS:
         QCOMPARE(second.instanceFolder(), ownFolder);
     }
 
+    // Where the runtime folder holds the lock, nothing is made under the cache folder.
+    void ownFolderOnlyWhenNeeded()
+    {
+        const QString cache = dir_->filePath("cache");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        forms::ProcessProgramService program;
+        QVERIFY(!program.previousInstance());
+        QCOMPARE(program.instanceFolder(), dir_->path());
+        QVERIFY(!QFileInfo::exists(cache));
+    }
+
     void noRoomForTheLock()
     {
         // Every write fails, as on a full disk: the copy says why and runs.
