@@ -1,0 +1,13 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
+/* The code every start runs first, before the rest of the program's code rather than after it:
+   the calls into the shared libraries (.plt, .iplt) and the program's .init and .fini. The
+   functions start-up runs are placed next, at the start of .text (app/startup-order.txt), so
+   start-up reads a few contiguous pages of code instead of also the last ones. */
+SECTIONS
+{
+  .init : { KEEP(*(SORT_NONE(.init))) }
+  .plt : { *(.plt) }
+  .iplt : { *(.iplt) }
+  .fini : { KEEP(*(SORT_NONE(.fini))) }
+}
+INSERT BEFORE .text;
