@@ -11,3 +11,14 @@ SECTIONS
   .fini : { KEEP(*(SORT_NONE(.fini))) }
 }
 INSERT BEFORE .text;
+
+/* The pixels of the window icon's stored drawings (not their names, which every resource
+   lookup reads), which an X11 window reads once and start-up elsewhere not at all, after
+   everything else that is only read: the strings and tables start-up reads then lie together
+   instead of on both sides of them. */
+SECTIONS
+{
+  .gcc_except_table : { *(.gcc_except_table .gcc_except_table.*) }
+  .rodata.icon-pixels : { *qrc_icon-pixels.cpp.o(.rodata._ZL16qt_resource_data) }
+}
+INSERT AFTER .eh_frame;
