@@ -230,15 +230,12 @@ bool HandoverServer::listen(const QString& folder)
 {
     const QString path = handoverSocketPath(folder);
     QDir().mkpath(QFileInfo(path).path());
-    // The socket file is made for the user alone (mode 0700) in a folder of its own that only
-    // the user can enter, then moved into place, so it is never reachable before. The lock
-    // holder alone gets here, so a socket file already there is an ended copy's: replaced.
-    QByteArray staging = forms::nativePath(path) + ".XXXXXX";
-    if (!::mkdtemp(staging.data())) {
-        error_ = systemError("mkdtemp");
-        return false;
-    }
-    const QByteArray inside = staging + "/s";
+    // The socket file is made for the user alone (mode 0700, set on the socket before it has a
+    // name) under a name of this copy's own, then moved into place, so it is never reachable
+    // before it listens. The lock holder alone gets here, so a socket file already there, or
+    // under that name, is an ended copy's: replaced.
+    const QByteArray inside = forms::nativePath(path) + '.' + QByteArray::number(::getpid());
+    ::unlink(inside.constData());
     const std::optional<sockaddr_un> address = addressOf(inside);
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     bool ok = address && socket >= 0;
@@ -246,15 +243,16 @@ bool HandoverServer::listen(const QString& folder)
         error_ = QStringLiteral("The socket's path is too long");
     else if (socket < 0)
         error_ = systemError("socket");
-    else if (!(ok = ::bind(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address)
-                     == 0))
+    else if (!(ok = ::fchmod(socket, 0700) == 0
+                     && ::bind(
+                            socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address)
+                         == 0))
         error_ = systemError("bind");
     else if (!(ok = ::chmod(inside.constData(), 0700) == 0 && ::listen(socket, 50) == 0
                      && ::rename(inside.constData(), forms::nativePath(path).constData()) == 0))
         error_ = systemError("listen");
-    ::unlink(inside.constData());
-    ::rmdir(staging.constData());
     if (!ok) {
+        ::unlink(inside.constData());
         if (socket >= 0)
             ::close(socket);
         return false;
