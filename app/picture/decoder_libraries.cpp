@@ -4,12 +4,13 @@
 #include <QtGlobal>
 #include <dlfcn.h>
 #include <optional>
+#include <utility>
 
 namespace forms {
 
 namespace {
 
-// A library's calls, each looked up by name; `Calls` is a struct of function pointers only.
+// A library loaded for good, and its calls looked up by name.
 class LibraryLoader
 {
 public:
@@ -38,42 +39,44 @@ private:
     void* handle_; // kept loaded for the rest of the run
 };
 
+// The calls `Calls` names, each a pair of its member and its name in the library; empty when
+// the library or any call is missing.
+template <typename Calls, typename... Call>
+std::optional<Calls> loadCalls(const char* soname, std::pair<Call Calls::*, const char*>... calls)
+{
+    LibraryLoader library(soname);
+    Calls found {};
+    if (library.loaded() && (library.find(found.*calls.first, calls.second) && ...))
+        return found;
+    return std::nullopt;
+}
+
 } // namespace
 
 const JpegCalls* jpegCalls()
 {
-    static const std::optional<JpegCalls> calls = []() -> std::optional<JpegCalls> {
-        LibraryLoader library(LUMORA_JPEG_SONAME);
-        JpegCalls c {};
-        if (library.loaded() && library.find(c.stdError, "jpeg_std_error")
-            && library.find(c.createDecompress, "jpeg_CreateDecompress")
-            && library.find(c.destroyDecompress, "jpeg_destroy_decompress")
-            && library.find(c.stdioSource, "jpeg_stdio_src")
-            && library.find(c.readHeader, "jpeg_read_header")
-            && library.find(c.startDecompress, "jpeg_start_decompress")
-            && library.find(c.readScanlines, "jpeg_read_scanlines")
-            && library.find(c.finishDecompress, "jpeg_finish_decompress"))
-            return c;
-        return std::nullopt;
-    }();
+    static const std::optional<JpegCalls> calls = loadCalls<JpegCalls>(LUMORA_JPEG_SONAME,
+        std::pair { &JpegCalls::stdError, "jpeg_std_error" },
+        std::pair { &JpegCalls::createDecompress, "jpeg_CreateDecompress" },
+        std::pair { &JpegCalls::destroyDecompress, "jpeg_destroy_decompress" },
+        std::pair { &JpegCalls::stdioSource, "jpeg_stdio_src" },
+        std::pair { &JpegCalls::readHeader, "jpeg_read_header" },
+        std::pair { &JpegCalls::startDecompress, "jpeg_start_decompress" },
+        std::pair { &JpegCalls::readScanlines, "jpeg_read_scanlines" },
+        std::pair { &JpegCalls::finishDecompress, "jpeg_finish_decompress" });
     return calls ? &*calls : nullptr;
 }
 
 const GifCalls* gifCalls()
 {
-    static const std::optional<GifCalls> calls = []() -> std::optional<GifCalls> {
-        LibraryLoader library(LUMORA_GIF_SONAME);
-        GifCalls c {};
-        if (library.loaded() && library.find(c.open, "DGifOpen")
-            && library.find(c.close, "DGifCloseFile")
-            && library.find(c.recordType, "DGifGetRecordType")
-            && library.find(c.extension, "DGifGetExtension")
-            && library.find(c.extensionNext, "DGifGetExtensionNext")
-            && library.find(c.imageDesc, "DGifGetImageDesc") && library.find(c.code, "DGifGetCode")
-            && library.find(c.codeNext, "DGifGetCodeNext"))
-            return c;
-        return std::nullopt;
-    }();
+    static const std::optional<GifCalls> calls = loadCalls<GifCalls>(LUMORA_GIF_SONAME,
+        std::pair { &GifCalls::open, "DGifOpen" }, std::pair { &GifCalls::close, "DGifCloseFile" },
+        std::pair { &GifCalls::recordType, "DGifGetRecordType" },
+        std::pair { &GifCalls::extension, "DGifGetExtension" },
+        std::pair { &GifCalls::extensionNext, "DGifGetExtensionNext" },
+        std::pair { &GifCalls::imageDesc, "DGifGetImageDesc" },
+        std::pair { &GifCalls::code, "DGifGetCode" },
+        std::pair { &GifCalls::codeNext, "DGifGetCodeNext" });
     return calls ? &*calls : nullptr;
 }
 
