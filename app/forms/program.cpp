@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QSysInfo>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,17 +47,67 @@ bool isOtherThanFile(const QString& path)
     return !regular;
 }
 
+// This program's name as QLockFile tells a process's: its file's name.
+QByteArray programName()
+{
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (length <= 0)
+        return {};
+    QByteArray path(buffer, length);
+    if (path.endsWith(" (deleted)"))
+        path.chop(10);
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+} // namespace
+
+InstanceLockFile::~InstanceLockFile()
+{
+    ::close(fd_);
+    ::unlink(path_.constData());
+}
+
+std::unique_ptr<InstanceLockFile> InstanceLockFile::make(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<InstanceLockFile> made(new InstanceLockFile(native, fd));
+    // At once, as QLockFile does: a start at the same moment that finds the file still empty
+    // leaves it to its locks' holder. flock for this machine, a record lock for a network file
+    // system.
+    struct flock whole
+    { };
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fcntl(fd, F_SETLK, &whole) != 0)
+        return nullptr; // removed again; QLockFile tries and says why
+    const QByteArray lines = QByteArray::number(::getpid()) + '\n' + programName() + '\n'
+        + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+        + QSysInfo::bootUniqueId() + '\n';
+    if (::write(fd, lines.constData(), size_t(lines.size())) != lines.size())
+        return nullptr;
+    return made;
+}
+
+namespace {
+
 enum class LockResult { Taken, HeldByLiveCopy, Failed };
 
-// Takes the running-copy lock. QLockFile itself takes over a lock whose holder is gone; a
-// file that names no holder (empty or garbled, left by a crash or a power cut while it was
-// written) it would keep for good with a stale time of 0, so that is removed here, unless a
-// live holder still has it open and locked (removeStaleLockFile() checks that holder's file
-// lock, so a holder that is just writing its file keeps it).
-LockResult takeLock(QLockFile& lock, const QString& path)
+// Takes the running-copy lock: made where no file stands, else through QLockFile. QLockFile
+// itself takes over a lock whose holder is gone; a file that names no holder (empty or garbled,
+// left by a crash or a power cut while it was written) it would keep for good with a stale time
+// of 0, so that is removed here, unless a live holder still has it open and locked
+// (removeStaleLockFile() checks that holder's file lock, so a holder that is just writing its
+// file keeps it).
+LockResult takeLock(std::unique_ptr<InstanceLockFile>& made, QLockFile& lock, const QString& path)
 {
     if (isOtherThanFile(path))
         QFile::remove(path);
+    if ((made = InstanceLockFile::make(path)))
+        return LockResult::Taken;
     if (lock.tryLock(0))
         return LockResult::Taken;
     if (lock.error() != QLockFile::LockFailedError)
@@ -108,9 +161,10 @@ bool ProcessProgramService::previousInstance()
         auto lock = std::make_unique<QLockFile>(path);
         // Held for the whole run: never stale by age.
         lock->setStaleLockTime(0);
-        switch (takeLock(*lock, path)) {
+        switch (takeLock(made_, *lock, path)) {
         case LockResult::Taken:
-            lock_ = std::move(lock);
+            if (!made_)
+                lock_ = std::move(lock);
             folder_ = folder;
             return false;
         case LockResult::HeldByLiveCopy:
@@ -130,6 +184,7 @@ bool ProcessProgramService::previousInstance()
 
 void ProcessProgramService::end()
 {
+    made_.reset();
     if (lock_ && !previous_)
         lock_->unlock();
     std::fflush(nullptr);
