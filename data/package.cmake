@@ -37,8 +37,10 @@ telling the format from the content; metafiles are drawn in a bounded helper
 process.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the binaries do not link but load or run: Qt's X11 and Wayland platform plugins and its
-# image plugins and the launcher's xdg-open.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, qt6-image-formats-plugins, xdg-utils")
+# image plugins, libjpeg and giflib (loaded when a picture first needs them) and the launcher's
+# xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-wayland, qt6-image-formats-plugins, libjpeg62-turbo, libgif7, xdg-utils")
 # The fonts of the banners and the controls, and the glyphs metafiles' text asks for
 # (Wingdings' pictographs, Chinese and Japanese, a Symbol-encoded face).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

@@ -46,6 +46,9 @@ for line in open(sys.argv[1]):
     if owner and owner.endswith('/lumora-viewer'):
         ours.append(functions.get(number, ''))
 defined = set(open(sys.argv[2]).read().split())
+# The dynamic linker runs the resolvers of functions with per-processor copies while it
+# relocates the program, before callgrind names them.
+ours = sorted(n for n in defined if n.endswith('.resolver')) + ours
 seen = set()
 for name in ours:
     if name in defined and name not in seen:

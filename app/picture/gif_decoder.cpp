@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/gif_decoder.h"
 
+#include "app/picture/decoder_libraries.h"
 #include "app/picture/pixel_buffer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <gif_lib.h>
 #include <memory>
 #include <vector>
 
@@ -61,8 +61,9 @@ struct GifCloser
     void operator()(GifFileType* gif) const
     {
         int error = 0;
-        DGifCloseFile(gif, &error);
+        lib->close(gif, &error);
     }
+    const GifCalls* lib;
 };
 using GifFile = std::unique_ptr<GifFileType, GifCloser>;
 
@@ -223,9 +224,12 @@ std::optional<QImage> decodeGifFrame(const GifReader& read, QSize canvas)
 {
     if (canvas.isEmpty() || qint64(canvas.width()) * canvas.height() >= 16384LL * 16384)
         return std::nullopt;
+    const GifCalls* lib = gifCalls();
+    if (!lib)
+        return std::nullopt;
     GifSource source(read);
     int error = 0;
-    const GifFile gif(DGifOpen(&source, &readGifBytes, &error));
+    const GifFile gif(lib->open(&source, &readGifBytes, &error), GifCloser { lib });
     if (!gif)
         return std::nullopt;
     // The screen's packed byte: Qt reads indices against the global table's declared size
@@ -236,7 +240,7 @@ std::optional<QImage> decodeGifFrame(const GifReader& read, QSize canvas)
 
     int transparent = -1;
     for (GifRecordType record = UNDEFINED_RECORD_TYPE; record != IMAGE_DESC_RECORD_TYPE;) {
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+        if (lib->recordType(gif.get(), &record) == GIF_ERROR)
             return std::nullopt;
         if (record == IMAGE_DESC_RECORD_TYPE)
             break;
@@ -244,7 +248,7 @@ std::optional<QImage> decodeGifFrame(const GifReader& read, QSize canvas)
             return std::nullopt; // the end before any frame
         int code = 0;
         GifByteType* block = nullptr;
-        if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+        if (lib->extension(gif.get(), &code, &block) == GIF_ERROR)
             return std::nullopt;
         if (code == GRAPHICS_EXT_FUNC_CODE) {
             if (!block || block[0] != 4)
@@ -252,10 +256,10 @@ std::optional<QImage> decodeGifFrame(const GifReader& read, QSize canvas)
             transparent = (block[1] & 1) ? block[4] : -1;
         }
         while (block)
-            if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
+            if (lib->extensionNext(gif.get(), &block) == GIF_ERROR)
                 return std::nullopt;
     }
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+    if (lib->imageDesc(gif.get()) == GIF_ERROR)
         return std::nullopt;
     const GifImageDesc& frame = gif->Image;
     const int width = canvasSide(gif->SWidth, frame.Left, frame.Width);
@@ -272,12 +276,12 @@ std::optional<QImage> decodeGifFrame(const GifReader& read, QSize canvas)
 
     int codeSize = 0;
     GifByteType* block = nullptr;
-    if (DGifGetCode(gif.get(), &codeSize, &block) == GIF_ERROR || codeSize < 2 || codeSize > 8)
+    if (lib->code(gif.get(), &codeSize, &block) == GIF_ERROR || codeSize < 2 || codeSize > 8)
         return std::nullopt;
     QByteArray data;
     while (block) {
         data.append(reinterpret_cast<const char*>(block + 1), block[0]);
-        if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR)
+        if (lib->codeNext(gif.get(), &block) == GIF_ERROR)
             return std::nullopt; // cut short
     }
     const std::optional<std::vector<uchar>> indices

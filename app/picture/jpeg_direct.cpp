@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/picture/jpeg_direct.h"
 
+#include "app/picture/decoder_libraries.h"
 #include "app/picture/pixel_buffer.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <jpeglib.h>
 #include <vector>
 
 namespace forms {
@@ -37,30 +37,36 @@ void countMessage(j_common_ptr info, int level)
 
 struct Decoder
 {
-    jpeg_decompress_struct info {};
-    ErrorManager error;
-    bool created = false;
-
+    explicit Decoder(const JpegCalls& calls)
+        : lib(calls)
+    { }
     ~Decoder()
     {
         if (created)
-            jpeg_destroy_decompress(&info);
+            lib.destroyDecompress(&info);
     }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    const JpegCalls& lib;
+    jpeg_decompress_struct info {};
+    ErrorManager error;
+    bool created = false;
 };
 
 // Reads the header and starts decompressing; false on a fatal error or a file that is not
 // for this path.
 bool start(Decoder& d, std::FILE* file, int denominator)
 {
-    d.info.err = jpeg_std_error(&d.error.base);
+    d.info.err = d.lib.stdError(&d.error.base);
     d.error.base.error_exit = jumpBack;
     d.error.base.emit_message = countMessage;
     if (setjmp(d.error.back))
         return false;
-    jpeg_create_decompress(&d.info);
+    d.lib.createDecompress(&d.info, JPEG_LIB_VERSION, sizeof d.info);
     d.created = true;
-    jpeg_stdio_src(&d.info, file);
-    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
+    d.lib.stdioSource(&d.info, file);
+    if (d.lib.readHeader(&d.info, TRUE) != JPEG_HEADER_OK)
         return false;
     const J_COLOR_SPACE source = d.info.jpeg_color_space;
     if (source != JCS_GRAYSCALE && source != JCS_YCbCr && source != JCS_RGB)
@@ -69,7 +75,7 @@ bool start(Decoder& d, std::FILE* file, int denominator)
     d.info.scale_num = 1;
     d.info.scale_denom = static_cast<unsigned>(denominator);
     d.info.dct_method = JDCT_ISLOW; // as Qt's reader decodes
-    jpeg_start_decompress(&d.info);
+    d.lib.startDecompress(&d.info);
     return d.info.err->num_warnings == 0 && d.info.output_components == 4;
 }
 
@@ -80,10 +86,10 @@ bool readRows(Decoder& d, uchar* pixels, qsizetype stride)
         return false;
     while (d.info.output_scanline < d.info.output_height) {
         JSAMPROW row = pixels + d.info.output_scanline * stride;
-        if (jpeg_read_scanlines(&d.info, &row, 1) != 1)
+        if (d.lib.readScanlines(&d.info, &row, 1) != 1)
             return false;
     }
-    jpeg_finish_decompress(&d.info);
+    d.lib.finishDecompress(&d.info);
     return d.info.err->num_warnings == 0;
 }
 
@@ -93,7 +99,7 @@ bool readRow(Decoder& d, uchar* row)
     if (setjmp(d.error.back))
         return false;
     JSAMPROW at = row;
-    return jpeg_read_scanlines(&d.info, &at, 1) == 1;
+    return d.lib.readScanlines(&d.info, &at, 1) == 1;
 }
 
 // Ends the decode; false on a fatal error, or when libjpeg warned at any time.
@@ -101,7 +107,7 @@ bool finish(Decoder& d)
 {
     if (setjmp(d.error.back))
         return false;
-    jpeg_finish_decompress(&d.info);
+    d.lib.finishDecompress(&d.info);
     return d.info.err->num_warnings == 0;
 }
 
@@ -252,7 +258,10 @@ std::optional<QImage> decodeJpegShrunk(std::FILE* file, int denominator, QSize s
 {
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
         return std::nullopt;
-    Decoder d;
+    const JpegCalls* calls = jpegCalls();
+    if (!calls)
+        return std::nullopt;
+    Decoder d(*calls);
     if (!start(d, file, denominator))
         return std::nullopt;
     if (size.isEmpty() || size.width() > int(d.info.output_width)
@@ -268,7 +277,10 @@ std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator)
 {
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
         return std::nullopt;
-    Decoder d;
+    const JpegCalls* calls = jpegCalls();
+    if (!calls)
+        return std::nullopt;
+    Decoder d(*calls);
     if (!start(d, file, denominator))
         return std::nullopt;
     // Each row is written whole: the buffer needs no filling first.

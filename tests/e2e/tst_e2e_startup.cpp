@@ -46,6 +46,7 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void titleNamesWorkingFolder();
+    void picturesLibrariesWaitForAPicture();
     void startsInRemovedFolder();
     void secondCopyIsRefused();
     void killedCopyDoesNotBlockStart();
@@ -158,6 +159,19 @@ void E2eStartup::titleNamesWorkingFolder()
     const MainWindow window = waitForMainWindow(startViewer());
     QVERIFY2(window.id, "no main window");
     QCOMPARE(window.title, titlePrefix + workingDir_);
+}
+
+// libjpeg and giflib are loaded when a picture needs them, not with the program.
+void E2eStartup::picturesLibrariesWaitForAPicture()
+{
+    const XProgram& viewer = startViewer();
+    QVERIFY2(waitForMainWindow(viewer).id, "no main window");
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(viewer.pid()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libQt6Widgets"));
+    QVERIFY2(!mapped.contains("/libjpeg.so"), "libjpeg loaded at start");
+    QVERIFY2(!mapped.contains("/libgif.so"), "giflib loaded at start");
 }
 
 void E2eStartup::startsInRemovedFolder()
