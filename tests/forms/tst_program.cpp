@@ -124,16 +124,19 @@ private Q_SLOTS:
         const QString qtsPath = dir_->filePath("qt.lock");
         QLockFile qts(qtsPath);
         QVERIFY(qts.tryLock(0));
-        forms::ProcessProgramService program;
-        QVERIFY(!program.previousInstance());
-        QCOMPARE(fileBytes(lockPath_), fileBytes(qtsPath));
-        QLockFile reader(lockPath_);
-        qint64 pid = 0;
-        QString host, name;
-        QVERIFY(reader.getLockInfo(&pid, &host, &name));
-        QCOMPARE(pid, QCoreApplication::applicationPid());
-        QVERIFY(!reader.tryLock(0)); // held, not taken over as stale
-        QCOMPARE(reader.error(), QLockFile::LockFailedError);
+        {
+            forms::ProcessProgramService program;
+            QVERIFY(!program.previousInstance());
+            QCOMPARE(fileBytes(lockPath_), fileBytes(qtsPath));
+            QLockFile reader(lockPath_);
+            qint64 pid = 0;
+            QString host, name;
+            QVERIFY(reader.getLockInfo(&pid, &host, &name));
+            QCOMPARE(pid, QCoreApplication::applicationPid());
+            QVERIFY(!reader.tryLock(0)); // held, not taken over as stale
+            QCOMPARE(reader.error(), QLockFile::LockFailedError);
+        }
+        QVERIFY(!QFileInfo::exists(lockPath_)); // goes with the copy
     }
 
     // The runtime folder holds the lock: nothing is made under the cache folder.
@@ -274,37 +277,6 @@ private Q_SLOTS:
         forms::ProcessProgramService second;
         QVERIFY(second.previousInstance());
         QCOMPARE(second.instanceFolder(), ownFolder);
-    }
-
-    // The lock file names its holder as QLockFile does, so another copy's QLockFile judges it,
-    // and goes with the copy.
-    void lockFileNamesItsHolder()
-    {
-        {
-            forms::ProcessProgramService program;
-            QVERIFY(!program.previousInstance());
-            qint64 pid = 0;
-            QString host, name;
-            QVERIFY(QLockFile(lockPath_).getLockInfo(&pid, &host, &name));
-            QCOMPARE(pid, QCoreApplication::applicationPid());
-            QCOMPARE(host, QSysInfo::machineHostName());
-            QCOMPARE(name, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-            QLockFile other(lockPath_);
-            QVERIFY(!other.tryLock(0));
-            QVERIFY(!other.removeStaleLockFile());
-        }
-        QVERIFY(!QFileInfo::exists(lockPath_));
-    }
-
-    // Where the runtime folder holds the lock, nothing is made under the cache folder.
-    void ownFolderOnlyWhenNeeded()
-    {
-        const QString cache = dir_->filePath("cache");
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
-        forms::ProcessProgramService program;
-        QVERIFY(!program.previousInstance());
-        QCOMPARE(program.instanceFolder(), dir_->path());
-        QVERIFY(!QFileInfo::exists(cache));
     }
 
     void noRoomForTheLock()
