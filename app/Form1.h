@@ -202,8 +202,9 @@ private:
     // it showed its slide in. A tick that comes while the timer is off does nothing.
     void runSlideTick(forms::Timer& timer, SlideGate& gate, QSize bound,
         const std::function<forms::ImageControl*()>& tick);
-    // Starts decoding the next slides of the playlist for `bound` on the workers.
-    void prepareSlides(QSize bound);
+    // Starts decoding the next slides of the playlist for `bound` on the workers, each made
+    // into its drawing at the size `drawnSize` gives for its natural size (when given).
+    void prepareSlides(QSize bound, const std::function<QSize(QSize)>& drawnSize = {});
 
     SlideGate* fullScreenGate_ = nullptr; // the ticks of Timer2 wait here for their slide
     SlideGate* windowGate_ = nullptr; // the ticks of Timer1
@@ -220,9 +221,13 @@ public:
     void unloadForm7();
     Form6* form6() const; // the full-screen show's window while it is open
     Form7* form7() const; // the option window while it is open
+    const forms::PicturePreparer& preparer() const { return *preparer_; } // decodes ahead
 
 private:
     QSize fullScreenBound() const; // the size the full-screen show draws its slides within
+    // The pixels the full-screen show draws a slide of a natural size in (Form_Resize3's fit,
+    // as Form6's picture prepares it); an empty size when drawn at its natural size.
+    std::function<QSize(QSize)> fullScreenDrawnSize() const;
     // Ends the show: its windows go (`closedFromOutside`: the show's window is closing
     // already), the timer stops, and the folder shows again under the finished banner.
     void endFullScreenShow(bool closedFromOutside);

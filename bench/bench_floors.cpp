@@ -139,9 +139,9 @@ int benchFloors(const QStringList& args)
             [](const Figures& f) {
                 return QStringList { figure(f, "pictures per second", " a second") + ", "
                         + figure(f, "peak memory MB", " MB"),
-                    figure(f, "tjbench -scale 1/2 on", " a second")
-                        + " (tjbench 1/2 on the "
-                          "preparer's workers)",
+                    figure(f, "tjbench -scale 1/2 on", " a second") + " (tjbench 1/2 on "
+                        + f.value("slides decoded at once", "?")
+                        + " processes, as many as the show decodes at once)",
                     figure(f, "ratio to the parallel floor", "x"), "40 a second, under 150 MB" };
             } },
         { "Actual Size and the pane, a 6000x4000 photo", { "show", photo },

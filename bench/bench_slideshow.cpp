@@ -5,7 +5,7 @@
 // drawn, pictures per second from the start to the last slide drawn, the same against
 // libjpeg-turbo's djpeg decoding the folder's JPEG files one after the other at the scale the
 // show needs (1/2 full screen, 1/8 in the pane), the floor of decoding them in parallel
-// (tjbench at that scale on as many processes at once as the preparer has workers), and the
+// (tjbench at that scale on as many processes at once as the show decodes slides), and the
 // peak memory.
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
@@ -83,7 +83,8 @@ int benchSlideshow(const QStringList& args)
         QTextStream(stderr) << "usage: lumora-bench slideshow FOLDER [--window] [--interval MS]\n";
         return 2;
     }
-    useBenchServices({ 1920, 1080 });
+    const QSize screen(1920, 1080);
+    useBenchServices(screen);
     QDir::setCurrent(folder);
     Form1 window;
     window.show();
@@ -115,8 +116,13 @@ int benchSlideshow(const QStringList& args)
     } else {
         window.FullScreen_Click();
         show = window.form6();
+
         show->Image1->installEventFilter(&watch);
     }
+    // The slides decoded at once: one a worker, as many as are read ahead.
+    const forms::PicturePreparer& preparer = window.preparer();
+    const int decodesAtOnce = inWindow ? preparer.workers()
+                                       : std::min(preparer.workers(), preparer.aheadWithin(screen));
     const int slides = window.SlideCount;
     forms::Timer& timer = inWindow ? *window.Timer1 : *window.Timer2;
     while (timer.enabled() && timer.interval() > 0 && clock.elapsed() < 600'000)
@@ -134,18 +140,19 @@ int benchSlideshow(const QStringList& args)
     const QString scale = inWindow ? "1/8" : "1/2";
     const double djpegMs = sequentialDjpegMs(jpegs, scale);
     const double djpegRate = djpegMs > 0 ? jpegs.size() / (djpegMs / 1000.0) : -1;
-    const int workers = forms::PicturePreparer::defaultWorkers(); // as Form1 makes it
-    const double floorRate = parallelTjbenchRate(jpegs, scale, workers);
+    const double floorRate = parallelTjbenchRate(jpegs, scale, decodesAtOnce);
 
     QTextStream(stdout) << "folder\t" << folder << "\nshow\t"
                         << (inWindow ? "window mode, Auto-Fit Size" : "full screen 1920x1080")
                         << "\ninterval ms\t" << interval << "\nslides\t" << slides
-                        << "\nslides drawn\t" << drawn.size() << "\nstart to last slide drawn s\t"
-                        << seconds << "\npictures per second\t" << rate << "\ndjpeg -scale "
-                        << scale << " one after the other, pictures per second\t" << djpegRate
+                        << "\nslides decoded at once\t" << decodesAtOnce << "\nslides drawn\t"
+                        << drawn.size() << "\nstart to last slide drawn s\t" << seconds
+                        << "\npictures per second\t" << rate << "\ndjpeg -scale " << scale
+                        << " one after the other, pictures per second\t" << djpegRate
                         << "\nratio to djpeg\t" << (djpegRate > 0 ? rate / djpegRate : -1)
-                        << "\ntjbench -scale " << scale << " on " << workers
-                        << " processes at once (the preparer's workers), pictures per second\t"
+                        << "\ntjbench -scale " << scale << " on " << decodesAtOnce
+                        << " processes at once (as many as the show decodes at once), pictures "
+                           "per second\t"
                         << floorRate << "\nratio to the parallel floor\t"
                         << (floorRate > 0 ? rate / floorRate : -1) << "\npeak memory MB\t" << memory
                         << "\n";

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The benchmark program: speed and memory of the real code on real files.
+#include "app/picture/heap_policy.h"
 #include "bench/bench_load.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int benchFloors(const QStringList& args);
 
 int main(int argc, char** argv)
 {
+    forms::mapLargeBlocksApart(); // as the viewer does
     // The windows run without a screen unless one is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -60,9 +60,11 @@ void Form1::FullScreen_Click()
     SlideCount = markAll(*File2);
     SlidePos = 1;
     Timer2->setInterval(heldInterval(Label11->text()));
-    // The first slides are decoded during the first interval.
+    // The first slides are decoded during the first interval, on every core but one: nothing
+    // else is browsed meanwhile.
     fullScreenGate_->drop();
-    prepareSlides(fullScreenBound());
+    preparer_->setWorkers(forms::PicturePreparer::showWorkers());
+    prepareSlides(fullScreenBound(), fullScreenDrawnSize());
 }
 
 void Form1::Timer2_Timer()
@@ -78,7 +80,7 @@ void Form1::Timer2_Timer()
         const QString p = joinPath(File2->path(), name);
         // A slide not decoded ahead is decoded before the tick changes the show, which is
         // drawn meanwhile.
-        forms::waitBusy(preparer_->decoding(p, fullScreenBound()));
+        forms::waitBusy(preparer_->decoding(p, fullScreenBound(), fullScreenDrawnSize()));
         // Prepared once, at the fitted size: never the last slide at its natural size when
         // stretching goes off.
         const forms::ImageControl::Hold once(*show.Image1);
@@ -122,6 +124,21 @@ void Form1::Form_Resize3()
         image.setStretch(true);
 }
 
+std::function<QSize(QSize)> Form1::fullScreenDrawnSize() const
+{
+    if (!form6_)
+        return nullptr;
+    const auto screenWidth = static_cast<float>(form6_->Picture1->innerWidth());
+    const auto screenHeight = static_cast<float>(form6_->Picture1->innerHeight());
+    const qreal ratio = form6_->Image1->devicePixelRatioF();
+    return [screenWidth, screenHeight, ratio](QSize natural) {
+        const FittedSize fit = screenFit(static_cast<float>(natural.width()),
+            static_cast<float>(natural.height()), screenWidth, screenHeight);
+        return fit.stretch ? forms::ImageControl::stretchedPixels(fit.width, fit.height, ratio)
+                           : QSize();
+    };
+}
+
 void Form1::endFullScreenShow(bool closedFromOutside)
 {
     if (closedFromOutside) {
@@ -132,6 +149,7 @@ void Form1::endFullScreenShow(bool closedFromOutside)
     }
     Timer2->setEnabled(false);
     Timer2->setInterval(0);
+    preparer_->setWorkers(forms::PicturePreparer::defaultWorkers());
     Dir1_Change();
     Image1->setPicture(Picture3());
 }

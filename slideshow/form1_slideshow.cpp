@@ -63,19 +63,19 @@ void Form1::runSlideTick(forms::Timer& timer, SlideGate& gate, QSize bound,
         // The picture on show holds its own pixels; the show will not ask for them again.
         if (!path.isEmpty())
             preparer_->forget(path, bound);
-        prepareSlides(bound);
+        prepareSlides(bound, &timer == Timer2 ? fullScreenDrawnSize() : nullptr);
     });
 }
 
-void Form1::prepareSlides(QSize bound)
+void Form1::prepareSlides(QSize bound, const std::function<QSize(QSize)>& drawnSize)
 {
     // At actual size a slide is decoded whole: too large to hold ahead.
     if (bound.isEmpty())
         return;
     // As many slides ahead as the preparer's budget holds, and workers decode at once: a
-    // prepared slide holds only its shrunk copy (about 10 MB full screen).
+    // prepared slide holds only its shrunk copy (about 7 MB full screen, drawn at 1620 x 1080).
     QStringList paths;
     for (const QString& name : markedEntries(*File2, SlidePos, preparer_->aheadWithin(bound)))
         paths << joinPath(File2->path(), name);
-    preparer_->prepare(paths, bound);
+    preparer_->prepare(paths, bound, drawnSize);
 }

@@ -12,6 +12,22 @@
 
 namespace forms {
 
+namespace {
+
+// The size of the control placed at `width` x `height`.
+QSize placedSize(float width, float height)
+{
+    return { static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)) };
+}
+
+// The pixels drawing at `size` takes on a screen of `ratio`.
+QSize devicePixels(QSize size, qreal ratio)
+{
+    return { qCeil(size.width() * ratio - 1e-6), qCeil(size.height() * ratio - 1e-6) };
+}
+
+} // namespace
+
 ImageControl::ImageControl(QWidget* parent)
     : QWidget(parent)
 {
@@ -52,9 +68,9 @@ void ImageControl::place(float left, float top, float width, float height)
     top_ = top;
     width_ = width;
     height_ = height;
-    const QRect area(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
-        static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
-    setGeometry(area);
+    setGeometry(
+        QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
+            placedSize(width, height)));
     prepare();
 }
 
@@ -94,11 +110,15 @@ void ImageControl::prepare()
     const qreal ratio = stretch_ ? devicePixelRatioF() : 1.0;
     if (preparedSize_ == size && preparedRatio_ == ratio)
         return;
-    prepared_ = picture_.render(
-        QSize(qCeil(size.width() * ratio - 1e-6), qCeil(size.height() * ratio - 1e-6)));
+    prepared_ = picture_.render(devicePixels(size, ratio));
     prepared_.setDevicePixelRatio(ratio);
     preparedSize_ = size;
     preparedRatio_ = ratio;
+}
+
+QSize ImageControl::stretchedPixels(float width, float height, qreal ratio)
+{
+    return devicePixels(placedSize(width, height), ratio);
 }
 
 ImageControl::Hold::Hold(ImageControl& control)

@@ -53,6 +53,10 @@ public:
     // the picture's natural size (cut off by the control).
     QSize drawnSize() const;
 
+    // The pixels a stretched control without a border, placed at `width` x `height`, prepares
+    // its picture in on a screen of device pixel ratio `ratio` (see Picture::render).
+    static QSize stretchedPixels(float width, float height, qreal ratio);
+
     // While a Hold lives, changes prepare nothing; the pixels are prepared once, for where
     // the changes ended, when the last hold ends. For handlers that pass through sizes that
     // are never drawn (stretch switched off just before a new picture is loaded).

@@ -291,6 +291,18 @@ QImage Picture::render(QSize target) const
     return scaledTo(d.decoded, target);
 }
 
+Picture Picture::drawnAt(QSize target) const
+{
+    QImage drawing = render(target);
+    if (drawing.isNull())
+        return *this;
+    Data d = *d_;
+    d.decoded = std::move(drawing);
+    Picture picture;
+    picture.d_ = std::make_shared<const Data>(std::move(d));
+    return picture;
+}
+
 std::optional<QImage> Picture::fullFromSameFile() const
 {
     if (!d_)

@@ -59,6 +59,10 @@ public:
     // never changes the picture, and is safe on any thread; it may read the file and wait for
     // room in the memory budget it was loaded with, so call it before a paint, never in one.
     QImage render(QSize target) const;
+    // The same picture holding only its drawing at `target` (what render(target) gives), for a
+    // picture that will be drawn at that size and no other: render(target) then gives those
+    // pixels as they are, and it takes their memory only. Safe on any thread; may read the file.
+    Picture drawnAt(QSize target) const;
     // The picture at its natural size (actual size).
     QImage full() const { return render(size()); }
     // The picture at its natural size made from exactly what was decoded, or decoded again

@@ -12,17 +12,26 @@ namespace forms {
 
 int PicturePreparer::defaultWorkers()
 {
-    // More would not speed the full-screen show, whose read-ahead the budget bounds
-    // (aheadWithin: eight slides of 1920 x 1280 in Form1's 80 MB), and held keys would prepare
-    // as many neighbours at once, drawing fewer of the pictures they pass.
+    // More and held keys would prepare as many neighbours at once, drawing fewer of the
+    // pictures they pass (the full-screen show has its own: showWorkers).
     return std::clamp(QThread::idealThreadCount() - 1, 2, 6);
+}
+
+int PicturePreparer::showWorkers()
+{
+    return std::max(2, QThread::idealThreadCount() - 1);
+}
+
+void PicturePreparer::setWorkers(int workers)
+{
+    pool_.setMaxThreadCount(std::max(1, workers));
 }
 
 PicturePreparer::PicturePreparer(qint64 budgetBytes, int workers, MemoryBudget memory)
     : budget_(budgetBytes)
     , memory_(std::move(memory))
 {
-    pool_.setMaxThreadCount(std::max(1, workers));
+    setWorkers(workers);
 }
 
 PicturePreparer::~PicturePreparer()
@@ -40,13 +49,13 @@ std::list<PicturePreparer::Entry>::iterator PicturePreparer::find(const QString&
 void PicturePreparer::prepare(const QString& path, QSize drawBound)
 {
     trim();
-    startDecode(path, drawBound);
+    startDecode(path, drawBound, {});
 }
 
-void PicturePreparer::prepare(const QStringList& paths, QSize drawBound)
+void PicturePreparer::prepare(const QStringList& paths, QSize drawBound, const DrawnSize& drawnSize)
 {
     for (const QString& path : paths)
-        startDecode(path, drawBound);
+        startDecode(path, drawBound, drawnSize);
     // Each went to the front as it was started; the first asked for goes first.
     for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
         if (const auto found = find(*path, drawBound); found != entries_.end())
@@ -70,7 +79,7 @@ int PicturePreparer::aheadWithin(QSize drawBound) const
     return int(std::clamp(budget_ / each, qint64(1), qint64(2 * workers())));
 }
 
-void PicturePreparer::startDecode(const QString& path, QSize drawBound)
+void PicturePreparer::startDecode(const QString& path, QSize drawBound, const DrawnSize& drawnSize)
 {
     if (const auto found = find(path, drawBound); found != entries_.end()) {
         if (!found->result.isCanceled()) {
@@ -81,9 +90,9 @@ void PicturePreparer::startDecode(const QString& path, QSize drawBound)
     }
     auto begun = std::make_shared<std::atomic_bool>(false);
     const LoadTerms ahead { memory_, MemoryBudget::For::Ahead, true };
-    auto result = QtConcurrent::run(&pool_, [path, drawBound, begun, ahead] {
+    auto result = QtConcurrent::run(&pool_, [path, drawBound, begun, ahead, drawnSize] {
         begun->store(true);
-        Result r = decode(path, drawBound, ahead);
+        Result r = decode(path, drawBound, ahead, drawnSize);
         if (r.failure)
             return Result {}; // not kept: the click loads the file itself and reports it
         return r;
@@ -92,7 +101,7 @@ void PicturePreparer::startDecode(const QString& path, QSize drawBound)
 }
 
 PicturePreparer::Result PicturePreparer::decode(
-    const QString& path, QSize bound, const LoadTerms& terms)
+    const QString& path, QSize bound, const LoadTerms& terms, const DrawnSize& drawnSize)
 {
     // The stamp before and after the decode: a file that changed meanwhile may have given a
     // mix of both contents, so such a picture is not kept.
@@ -102,6 +111,10 @@ PicturePreparer::Result PicturePreparer::decode(
         // Decoded at the nearest DCT scale, then kept no larger than drawing within the bound
         // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000.
         r.picture = Picture::load(path, bound, terms);
+        // Scaled to its drawing here rather than on the user-interface thread as it is shown.
+        if (const QSize drawn = drawnSize ? drawnSize(r.picture->size()) : QSize();
+            !drawn.isEmpty())
+            r.picture = r.picture->drawnAt(drawn);
     } catch (const Error&) {
         r.failure = std::current_exception();
     }
@@ -135,7 +148,8 @@ Picture PicturePreparer::load(const QString& path, QSize drawBound)
     return picture;
 }
 
-QFuture<void> PicturePreparer::decoding(const QString& path, QSize drawBound)
+QFuture<void> PicturePreparer::decoding(
+    const QString& path, QSize drawBound, const DrawnSize& drawnSize)
 {
     if (const auto found = find(path, drawBound); found != entries_.end()) {
         const QFuture<Result>& result = found->result;
@@ -151,8 +165,8 @@ QFuture<void> PicturePreparer::decoding(const QString& path, QSize drawBound)
     trim();
     // Not on the workers, which may all be busy with neighbours; not dropped as pending.
     const LoadTerms show { memory_, MemoryBudget::For::Show, true };
-    auto result
-        = QtConcurrent::run([path, drawBound, show] { return decode(path, drawBound, show); });
+    auto result = QtConcurrent::run(
+        [path, drawBound, show, drawnSize] { return decode(path, drawBound, show, drawnSize); });
     entries_.push_front({ path, drawBound, result, {} });
     return QFuture<void>(result);
 }

@@ -38,13 +38,20 @@ public:
     PicturePreparer(const PicturePreparer&) = delete;
     PicturePreparer& operator=(const PicturePreparer&) = delete;
 
+    // For pictures that will be drawn at one size only: that size in pixels (see
+    // Picture::render) for a picture of the natural size given, or an empty size to keep what
+    // was decoded. Called on the worker; a picture prepared with it holds only that drawing
+    // (Picture::drawnAt).
+    using DrawnSize = std::function<QSize(QSize natural)>;
+
     // Starts decoding `path` for `drawBound` (see Picture::load) unless that is done or under
     // way. Calls made later are started later.
     void prepare(const QString& path, QSize drawBound);
 
     // The same for each of `paths`, in their order: the first is wanted soonest, so of these
-    // the last is the first let go when the budget is exceeded.
-    void prepare(const QStringList& paths, QSize drawBound);
+    // the last is the first let go when the budget is exceeded. With `drawnSize`, each is
+    // made into its drawing there as well.
+    void prepare(const QStringList& paths, QSize drawBound, const DrawnSize& drawnSize = {});
 
     // How many pictures for `drawBound` the budget holds, at least one and at most twice as
     // many as there are workers: each counted at the bound's size in 32-bit pixels, or at the
@@ -65,7 +72,7 @@ public:
     // thread of its own, unless that is done or under way, and gives what ends with it. The
     // caller waits for it as it likes (forms::waitBusy); load() then takes the picture, or
     // throws the failure, without decoding again.
-    QFuture<void> decoding(const QString& path, QSize drawBound);
+    QFuture<void> decoding(const QString& path, QSize drawBound, const DrawnSize& drawnSize = {});
 
     // When a decode of `path` for `drawBound` waits for a worker or is under way: arranges for
     // `done` to run on `context`'s thread once it has ended (never, should `context` go first)
@@ -87,7 +94,13 @@ public:
     // The budget its decodes reserve from.
     const MemoryBudget& memory() const { return memory_; }
     int workers() const { return pool_.maxThreadCount(); }
+    // Decodes on `workers` threads from now on; decodes under way run to their end.
+    void setWorkers(int workers);
     static int defaultWorkers();
+    // For the full-screen show, whose slides are decoded one after the other and held ahead
+    // as far as the budget goes: one worker a core, leaving one to the user-interface thread,
+    // at least two.
+    static int showWorkers();
 
 private:
     struct Result
@@ -106,8 +119,9 @@ private:
         std::shared_ptr<std::atomic_bool> begun;
     };
 
-    static Result decode(const QString& path, QSize bound, const LoadTerms& terms);
-    void startDecode(const QString& path, QSize bound);
+    static Result decode(
+        const QString& path, QSize bound, const LoadTerms& terms, const DrawnSize& drawnSize = {});
+    void startDecode(const QString& path, QSize bound, const DrawnSize& drawnSize);
     std::list<Entry>::iterator find(const QString& path, QSize bound);
     void trim();
 

@@ -15,6 +15,7 @@
 #include "app/forms/image_control.h"
 #include "app/forms/picture_box.h"
 #include "app/forms/timer.h"
+#include "app/picture/picture_preparer.h"
 #include "app/platform/OnTop.h"
 #include "app/settings/Registry.h"
 #include "slideshow/Form6.h"
@@ -75,6 +76,41 @@ private Q_SLOTS:
         QVERIFY(show.Image1->visible());
         QCOMPARE(
             show.Label2->text(), QString("%1 X %2").arg(natural.width()).arg(natural.height()));
+    }
+
+    // A slide shrunk into the screen is drawn with the pixels of its decode for the screen
+    // scaled to its fit, as when it was scaled as it was shown, and holds only those: it is
+    // scaled on the worker that decoded it. A detailed JPEG, so that any other scaling shows.
+    void slideIsDrawnAsDecodedForTheScreen_data()
+    {
+        QTest::addColumn<QSize>("natural");
+        QTest::addColumn<QSize>("drawn");
+        QTest::newRow("wider than the screen") << QSize(1500, 1000) << QSize(800, 533);
+        QTest::newRow("taller than the screen") << QSize(700, 1300) << QSize(323, 600);
+    }
+    void slideIsDrawnAsDecodedForTheScreen()
+    {
+        QFETCH(QSize, natural);
+        QFETCH(QSize, drawn);
+        WindowTest t;
+        QImage detail(natural, QImage::Format_RGB32);
+        for (int y = 0; y < natural.height(); ++y) {
+            for (int x = 0; x < natural.width(); ++x)
+                detail.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y) % 251, (x ^ y) % 256));
+        }
+        const QString path = t.work.filePath("p.jpg");
+        QVERIFY(detail.save(path, "JPEG", 90));
+        Form1& w = t.start();
+        Form6& show = startShow(w);
+        w.Timer2_Timer();
+        QVERIFY(show.Image1->stretch());
+        QCOMPARE(show.Image1->size(), drawn);
+        const QImage before = forms::Picture::load(
+            path, QSize(800, 600), { forms::MemoryBudget(), forms::MemoryBudget::For::Show, true })
+                                  .render(drawn);
+        QCOMPARE(show.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32),
+            before.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(show.Image1->picture().memoryBytes(), before.sizeInBytes());
     }
 
     // A file that is no picture shows the error banner, treated as the picture, and the size,
@@ -139,6 +175,9 @@ private Q_SLOTS:
         t.setSetting("Speed", "700");
         Form1& w = t.start();
         startShow(w);
+        // The show's slides are decoded on every core but one while it runs; browsing after
+        // it has its own workers back.
+        QCOMPARE(w.preparer().workers(), forms::PicturePreparer::showWorkers());
         QVERIFY(w.Timer2->enabled());
         QCOMPARE(w.Timer2->interval(), 700);
         QCOMPARE(w.SlideCount, pictures.size());
@@ -153,6 +192,7 @@ private Q_SLOTS:
         QVERIFY(!w.Timer2->enabled());
         QCOMPARE(w.Timer2->interval(), 0);
         QVERIFY(w.Image1->picture().sameAs(w.Picture3()));
+        QCOMPARE(w.preparer().workers(), forms::PicturePreparer::defaultWorkers());
         QCOMPARE(w.windowTitle(), "Lumora Viewer 99  - " + t.work.path());
         QCOMPARE(w.File2->count(), pictures.size());
         QVERIFY(t.messages.isEmpty());
