@@ -200,6 +200,9 @@ Picture::Data loadRaster(const QString& path, QSize drawBound, const LoadTerms& 
     d.path = path;
     d.raster = file.info();
     d.budget = terms.budget;
+    if (const QSize drawn = terms.drawnSize ? terms.drawnSize(file.info().upright()) : QSize();
+        !drawn.isEmpty())
+        drawBound = drawn;
     QSize need = fittedSize(file.info().upright(), drawBound);
     // A bitmap reduced by a whole factor is made to cover the whole box, so that a stretched
     // drawing into it needs no second decode.

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,10 @@ struct LoadTerms
     // proportions until it just covers the bound, never enlarged, while the decode's memory
     // is still reserved. A larger drawing later decodes more from the file, as usual.
     bool coveringOnly = false;
+    // For a raster picture drawn at one size only: that size in pixels for its natural size
+    // (an empty size: the bound as given). It is decoded for that size in place of the bound,
+    // shrunk once from the decode rather than to cover the bound and then again to the size.
+    std::function<QSize(QSize natural)> drawnSize {};
 };
 
 // A loaded picture: the value an image control holds. It never changes once loaded, so

@@ -89,10 +89,10 @@ void PicturePreparer::startDecode(const QString& path, QSize drawBound, const Dr
         entries_.erase(found);
     }
     auto begun = std::make_shared<std::atomic_bool>(false);
-    const LoadTerms ahead { memory_, MemoryBudget::For::Ahead, true };
-    auto result = QtConcurrent::run(&pool_, [path, drawBound, begun, ahead, drawnSize] {
+    const LoadTerms ahead { memory_, MemoryBudget::For::Ahead, true, drawnSize };
+    auto result = QtConcurrent::run(&pool_, [path, drawBound, begun, ahead] {
         begun->store(true);
-        Result r = decode(path, drawBound, ahead, drawnSize);
+        Result r = decode(path, drawBound, ahead);
         if (r.failure)
             return Result {}; // not kept: the click loads the file itself and reports it
         return r;
@@ -101,7 +101,7 @@ void PicturePreparer::startDecode(const QString& path, QSize drawBound, const Dr
 }
 
 PicturePreparer::Result PicturePreparer::decode(
-    const QString& path, QSize bound, const LoadTerms& terms, const DrawnSize& drawnSize)
+    const QString& path, QSize bound, const LoadTerms& terms)
 {
     // The stamp before and after the decode: a file that changed meanwhile may have given a
     // mix of both contents, so such a picture is not kept.
@@ -109,10 +109,12 @@ PicturePreparer::Result PicturePreparer::decode(
     const auto before = FileStamp::of(path);
     try {
         // Decoded at the nearest DCT scale, then kept no larger than drawing within the bound
-        // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000.
+        // needs: a 6000x4000 photo for a 1920x1080 screen holds 1920x1280, not 3000x2000; with
+        // a drawn size, the 1620x1080 of its drawing.
         r.picture = Picture::load(path, bound, terms);
-        // Scaled to its drawing here rather than on the user-interface thread as it is shown.
-        if (const QSize drawn = drawnSize ? drawnSize(r.picture->size()) : QSize();
+        // Scaled to its drawing here rather than on the user-interface thread as it is shown
+        // (a picture decoded at that size already is kept as it is).
+        if (const QSize drawn = terms.drawnSize ? terms.drawnSize(r.picture->size()) : QSize();
             !drawn.isEmpty())
             r.picture = r.picture->drawnAt(drawn);
     } catch (const Error&) {
@@ -164,9 +166,9 @@ QFuture<void> PicturePreparer::decoding(
     }
     trim();
     // Not on the workers, which may all be busy with neighbours; not dropped as pending.
-    const LoadTerms show { memory_, MemoryBudget::For::Show, true };
-    auto result = QtConcurrent::run(
-        [path, drawBound, show, drawnSize] { return decode(path, drawBound, show, drawnSize); });
+    const LoadTerms show { memory_, MemoryBudget::For::Show, true, drawnSize };
+    auto result
+        = QtConcurrent::run([path, drawBound, show] { return decode(path, drawBound, show); });
     entries_.push_front({ path, drawBound, result, {} });
     return QFuture<void>(result);
 }

@@ -42,7 +42,7 @@ public:
     // Picture::render) for a picture of the natural size given, or an empty size to keep what
     // was decoded. Called on the worker; a picture prepared with it holds only that drawing
     // (Picture::drawnAt).
-    using DrawnSize = std::function<QSize(QSize natural)>;
+    using DrawnSize = decltype(LoadTerms::drawnSize);
 
     // Starts decoding `path` for `drawBound` (see Picture::load) unless that is done or under
     // way. Calls made later are started later.
@@ -119,8 +119,7 @@ private:
         std::shared_ptr<std::atomic_bool> begun;
     };
 
-    static Result decode(
-        const QString& path, QSize bound, const LoadTerms& terms, const DrawnSize& drawnSize = {});
+    static Result decode(const QString& path, QSize bound, const LoadTerms& terms);
     void startDecode(const QString& path, QSize bound, const DrawnSize& drawnSize);
     std::list<Entry>::iterator find(const QString& path, QSize bound);
     void trim();
