@@ -41,8 +41,9 @@ namespace {
 
 void startTjbench(QProcess& process, const QString& file, const QString& scale)
 {
-    process.start(
-        "tjbench", { file, "-bgrx", "-scale", scale, "-benchtime", "2", "-warmup", "1", "-quiet" });
+    process.start("tjbench",
+        { file, "-bgrx", "-scale", scale, "-benchtime", "2", "-warmup", "1", "-quiet",
+            "-nowrite" });
 }
 
 // The milliseconds of one decode that a finished tjbench reports; negative when it failed.
