@@ -119,6 +119,25 @@ QImage noisyScene(QSize size)
     return image;
 }
 
+// A detailed picture whose data runs over several of the pieces the file is read in (128 KB).
+QByteArray detailedJpeg()
+{
+    static const QByteArray bytes = jpegOf(noisyScene(QSize(1600, 1200)));
+    return bytes;
+}
+
+// `jpeg` with application segments of `count` x 60,000 bytes after its start, which libjpeg
+// skips, as a camera's maker notes and previews are.
+QByteArray withSkippedSegments(const QByteArray& jpeg, int count)
+{
+    constexpr int length = 60000;
+    QByteArray segment("\xFF\xE2", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += QByteArray(length - 2, 'x');
+    return jpeg.left(2) + segment.repeated(count) + jpeg.mid(2);
+}
+
 // The largest difference of any channel of any pixel.
 int largestDifference(const QImage& a, const QImage& b)
 {
@@ -238,6 +257,12 @@ private Q_SLOTS:
             QTest::addRow("grey 1/%d", d) << grey << d;
             QTest::addRow("progressive 1/%d", d) << progressive << d;
         }
+        // The file is read in pieces: data and skipped segments that run over their ends.
+        QVERIFY(detailedJpeg().size() > 3 * 128 * 1024);
+        QTest::newRow("detailed, over several pieces") << detailedJpeg() << 1;
+        QTest::newRow("detailed, over several pieces, 1/8") << detailedJpeg() << 8;
+        QTest::newRow("segments skipped over several pieces")
+            << withSkippedSegments(colour, 5) << 2;
     }
     void samePixelsAsQt()
     {
@@ -261,6 +286,15 @@ private Q_SLOTS:
         for (qsizetype i = damaged.size() / 3; i < damaged.size() / 3 + 64; ++i)
             damaged[i] = char(0xFF); // markers where entropy-coded data should be
         QTest::newRow("damaged data") << damaged;
+        QTest::newRow("without its end marker") << whole.chopped(2);
+        QTest::newRow("detailed, cut short after its first pieces")
+            << detailedJpeg().left(detailedJpeg().size() * 3 / 4);
+        QTest::newRow("cut short in a skipped segment")
+            << withSkippedSegments(whole, 5).left(200000);
+        QByteArray late = detailedJpeg();
+        for (qsizetype i = late.size() * 4 / 5; i < late.size() * 4 / 5 + 64; ++i)
+            late[i] = char(0xFF);
+        QTest::newRow("damaged in a later piece") << late;
         QTest::newRow("not a JPEG") << QByteArray("GIF89a and then some");
         QTest::newRow("empty") << QByteArray();
     }
