@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -108,6 +109,21 @@ std::vector<double> timedOnThreads(const std::function<double()>& once, int thre
     return failed ? std::vector<double>() : times;
 }
 
+// The page faults the process has taken so far, and the milliseconds the kernel worked for it.
+struct KernelUse
+{
+    double faults = 0;
+    double kernelMs = 0;
+
+    static KernelUse now()
+    {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return { double(usage.ru_minflt + usage.ru_majflt),
+            double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3 };
+    }
+};
+
 // The milliseconds of one tjbench decode at `scale` on `processes` processes at once.
 double tjbenchOnMs(const QString& path, const QString& scale, int processes)
 {
@@ -138,14 +154,19 @@ int benchJpeg(const QStringList& args)
     const std::vector<int> counts = threads == 1 ? std::vector { 1 } : std::vector { 1, threads };
     constexpr int perThread = 4;
     // Per row and thread count, ours; per scale and process count, tjbench: a median a round.
-    std::map<std::pair<int, int>, std::vector<double>> ours;
+    std::map<std::pair<int, int>, std::vector<double>> ours, faults, kernel;
     std::map<std::pair<QString, int>, std::vector<double>> floor;
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (const int n : counts) {
                 (void)rows[r].once(); // untimed: the file's pages and the allocator warm
+                const KernelUse before = KernelUse::now();
                 const double ms = medianValue(timedOnThreads(rows[r].once, n, perThread));
                 ours[{ int(r), n }].push_back(ms);
+                const KernelUse after = KernelUse::now();
+                const double decodes = n * perThread;
+                faults[{ int(r), n }].push_back((after.faults - before.faults) / decodes);
+                kernel[{ int(r), n }].push_back((after.kernelMs - before.kernelMs) / decodes);
             }
         for (const QString scale : { "1/1", "1/2", "1/8" })
             for (const int n : counts)
@@ -154,7 +175,7 @@ int benchJpeg(const QStringList& args)
         out.flush();
     }
     out << "file\t" << path << " (" << stored.width() << 'x' << stored.height() << ")\n"
-        << "decode\tthreads\tours ms\ttjbench ms\tratio\n";
+        << "decode\tthreads\tours ms\ttjbench ms\tratio\tpage faults, kernel ms a decode\n";
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (const int n : counts) {
             const double mine = medianValue(ours[{ int(r), n }]);
@@ -165,7 +186,8 @@ int benchJpeg(const QStringList& args)
                 out << mine / theirs;
             else
                 out << "failed";
-            out << '\n';
+            out << '\t' << medianValue(faults[{ int(r), n }]) << ", "
+                << medianValue(kernel[{ int(r), n }]) << '\n';
         }
     out << "load average\t" << loadAverages() << '\n';
     return 0;
