@@ -4,6 +4,7 @@
 
 #include "app/picture/jpeg_direct.h"
 #include "app/picture/picture.h"
+#include "app/picture/pixel_buffer.h"
 #include "app/picture/raster_decoder.h"
 
 #include <QBuffer>
@@ -272,6 +273,32 @@ private Q_SLOTS:
         QVERIFY(image);
         QCOMPARE(image->format(), QImage::Format_RGB32);
         QCOMPARE(*image, qtDecode(jpeg, denominator));
+    }
+
+    // Decoded over the memory of an earlier picture of its size (reused, not zeroed), a picture
+    // is exactly itself, whole and shrunk.
+    void sameOverAnEarlierPicture()
+    {
+        const QByteArray detailed = detailedJpeg();
+        const QSize target(1100, 1000);
+        const QImage expectedWhole = qtDecode(detailed, 1);
+        const QImage expectedShrunk = shrunk(detailed, 1, target).value().copy();
+        // Memory whose every byte was written, then given up.
+        const auto written = [](QSize size) {
+            QImage image = forms::reusableImage(size.width(), size.height(), QImage::Format_RGB32);
+            image.fill(qRgb(255, 0, 255));
+            return image.constBits();
+        };
+        const uchar* memory = written(QSize(1600, 1200));
+        const std::optional<QImage> whole = direct(detailed, 1);
+        QVERIFY(whole);
+        QCOMPARE(whole->constBits(), memory);
+        QCOMPARE(*whole, expectedWhole);
+        memory = written(target);
+        const std::optional<QImage> again = shrunk(detailed, 1, target);
+        QVERIFY(again);
+        QCOMPARE(again->constBits(), memory);
+        QCOMPARE(*again, expectedShrunk);
     }
 
     void stepsAside_data()
