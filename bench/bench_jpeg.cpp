@@ -175,15 +175,21 @@ int benchJpeg(const QStringList& args)
         out.flush();
     }
     out << "file\t" << path << " (" << stored.width() << 'x' << stored.height() << ")\n"
-        << "decode\tthreads\tours ms\ttjbench ms\tratio\tpage faults, kernel ms a decode\n";
+        << "decode\tthreads\tours ms\ttjbench ms\tratio (of each round's pair)\t"
+           "page faults, kernel ms a decode\n";
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (const int n : counts) {
-            const double mine = medianValue(ours[{ int(r), n }]);
-            const double theirs = medianValue(floor[{ rows[r].scale, n }]);
-            out << rows[r].name << '\t' << n << '\t' << mine << '\t' << theirs << " ("
-                << rows[r].scale << ")\t";
-            if (mine > 0 && theirs > 0)
-                out << mine / theirs;
+            const std::vector<double>& mine = ours[{ int(r), n }];
+            const std::vector<double>& theirs = floor[{ rows[r].scale, n }];
+            // The ratio of each round's pair, which shared the machine's load of the moment.
+            std::vector<double> ratios;
+            for (std::size_t i = 0; i < mine.size(); ++i)
+                if (mine[i] > 0 && theirs[i] > 0)
+                    ratios.push_back(mine[i] / theirs[i]);
+            out << rows[r].name << '\t' << n << '\t' << medianValue(mine) << '\t'
+                << medianValue(theirs) << " (" << rows[r].scale << ")\t";
+            if (ratios.size() == mine.size())
+                out << medianValue(ratios);
             else
                 out << "failed";
             out << '\t' << medianValue(faults[{ int(r), n }]) << ", "
