@@ -327,7 +327,8 @@ std::optional<QImage> decodeJpegShrunk(std::FILE* file, int denominator, QSize s
     if (size.isEmpty() || size.width() > int(d.info.output_width)
         || size.height() > int(d.info.output_height))
         return std::nullopt;
-    QImage image = reusableImage(size.width(), size.height(), QImage::Format_RGB32);
+    // Fresh memory: reused, it measured no faster for a slide, and slower with six at once.
+    QImage image = mappedImage(size.width(), size.height(), QImage::Format_RGB32);
     if (image.isNull() || !readRowsShrunk(d, image))
         return std::nullopt;
     return image;

@@ -276,29 +276,21 @@ private Q_SLOTS:
     }
 
     // Decoded over the memory of an earlier picture of its size (reused, not zeroed), a picture
-    // is exactly itself, whole and shrunk.
+    // is exactly itself.
     void sameOverAnEarlierPicture()
     {
         const QByteArray detailed = detailedJpeg();
-        const QSize target(1100, 1000);
-        const QImage expectedWhole = qtDecode(detailed, 1);
-        const QImage expectedShrunk = shrunk(detailed, 1, target).value().copy();
-        // Memory whose every byte was written, then given up.
-        const auto written = [](QSize size) {
-            QImage image = forms::reusableImage(size.width(), size.height(), QImage::Format_RGB32);
-            image.fill(qRgb(255, 0, 255));
-            return image.constBits();
-        };
-        const uchar* memory = written(QSize(1600, 1200));
+        const QImage expected = qtDecode(detailed, 1);
+        const uchar* memory = nullptr;
+        {
+            QImage earlier = forms::reusableImage(1600, 1200, QImage::Format_RGB32);
+            earlier.fill(qRgb(255, 0, 255)); // every byte written, then given up
+            memory = earlier.constBits();
+        }
         const std::optional<QImage> whole = direct(detailed, 1);
         QVERIFY(whole);
         QCOMPARE(whole->constBits(), memory);
-        QCOMPARE(*whole, expectedWhole);
-        memory = written(target);
-        const std::optional<QImage> again = shrunk(detailed, 1, target);
-        QVERIFY(again);
-        QCOMPARE(again->constBits(), memory);
-        QCOMPARE(*again, expectedShrunk);
+        QCOMPARE(*whole, expected);
     }
 
     void stepsAside_data()

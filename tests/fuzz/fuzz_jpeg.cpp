@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The direct JPEG decode on arbitrary bytes, against Qt's JPEG reader: whatever it decodes,
+// whole or at 1/8, must be exactly what Qt's reader makes of the same bytes (anything libjpeg
+// has a word about goes to Qt's reader in the viewer), and the decode shrunk as it comes must
+// give its size or nothing.
+
+#include "app/picture/jpeg_direct.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Larger pictures only cost time here.
+constexpr qint64 largestPicture = 4LL * 1024 * 1024;
+
+using Stream = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+Stream streamOf(QByteArray& bytes)
+{
+    return { ::fmemopen(bytes.data(), std::size_t(bytes.size()), "rb"), &std::fclose };
+}
+
+QImage qtPixels(const QByteArray& bytes, int denominator)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (denominator > 1)
+        reader.setScaledSize(size / denominator);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0; // fmemopen takes no empty buffer
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    const QSize stored = QImageReader(&buffer, "jpeg").size();
+    if (stored.isEmpty() || qint64(stored.width()) * stored.height() > largestPicture)
+        return 0;
+    for (const int denominator : { 1, 8 }) {
+        const Stream stream = streamOf(bytes);
+        const std::optional<QImage> ours = forms::decodeJpegDirect(stream.get(), denominator);
+        // Qt's reader gives a size that divides exactly only: compared where it does.
+        if (ours && stored == ours->size() * denominator && *ours != qtPixels(bytes, denominator))
+            std::abort();
+    }
+    const QSize target((stored.width() + 2) / 3, (stored.height() + 2) / 3);
+    const Stream stream = streamOf(bytes);
+    const std::optional<QImage> shrunk = forms::decodeJpegShrunk(stream.get(), 1, target);
+    if (shrunk && shrunk->size() != target)
+        std::abort();
+    return 0;
+}
