@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -37,6 +38,19 @@ QImage qtPixels(const QByteArray& bytes, int denominator)
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
+// The same pixels, whatever else the images carry (Qt's reader attaches the file's colour
+// profile; the viewer's decode does not, as the viewer never used it).
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return false;
+    const auto rowBytes = std::size_t(a.width()) * std::size_t(a.depth() / 8);
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -52,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Stream stream = streamOf(bytes);
         const std::optional<QImage> ours = forms::decodeJpegDirect(stream.get(), denominator);
         // Qt's reader gives a size that divides exactly only: compared where it does.
-        if (ours && stored == ours->size() * denominator && *ours != qtPixels(bytes, denominator))
+        if (ours && stored == ours->size() * denominator
+            && !samePixels(*ours, qtPixels(bytes, denominator)))
             std::abort();
     }
     const QSize target((stored.width() + 2) / 3, (stored.height() + 2) / 3);
