@@ -96,6 +96,7 @@ std::vector<double> timedOnThreads(const std::function<double()>& once, int thre
     bool failed = false;
     {
         std::vector<std::jthread> running;
+        running.reserve(std::size_t(threads));
         for (int t = 0; t < threads; ++t)
             running.emplace_back([&] {
                 for (int i = 0; i < perThread; ++i) {
@@ -141,7 +142,7 @@ int benchJpeg(const QStringList& args)
         QTextStream(stderr) << "usage: lumora-bench jpeg FILE [THREADS] [ROUNDS]\n";
         return 2;
     }
-    const QString path = args[0];
+    const QString& path = args[0];
     const int threads = args.size() > 1 ? std::max(1, args[1].toInt()) : 6;
     const int rounds = args.size() > 2 ? std::max(1, args[2].toInt()) : 5;
     const QSize stored = QImageReader(path).size();

@@ -44,7 +44,7 @@ void countMessage(j_common_ptr info, int level)
 // no bytes, a warning and an end marker where the file ends.
 struct FileSource
 {
-    static constexpr std::size_t pieceBytes = 128 * 1024;
+    static constexpr std::size_t pieceBytes = std::size_t(128) << 10;
 
     jpeg_source_mgr base {};
     std::FILE* file = nullptr;

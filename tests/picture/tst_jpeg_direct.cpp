@@ -259,7 +259,7 @@ private Q_SLOTS:
             QTest::addRow("progressive 1/%d", d) << progressive << d;
         }
         // The file is read in pieces: data and skipped segments that run over their ends.
-        QVERIFY(detailedJpeg().size() > 3 * 128 * 1024);
+        QVERIFY(detailedJpeg().size() > qsizetype(3) * 128 * 1024);
         QTest::newRow("detailed, over several pieces") << detailedJpeg() << 1;
         QTest::newRow("detailed, over several pieces, 1/8") << detailedJpeg() << 8;
         QTest::newRow("segments skipped over several pieces")
