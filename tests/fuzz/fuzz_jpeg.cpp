@@ -5,6 +5,7 @@
 // give its size or nothing.
 
 #include "app/picture/jpeg_direct.h"
+#include "tests/support/qt_jpeg.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -26,20 +27,8 @@ Stream streamOf(QByteArray& bytes)
     return { ::fmemopen(bytes.data(), std::size_t(bytes.size()), "rb"), &std::fclose };
 }
 
-QImage qtPixels(const QByteArray& bytes, int denominator)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (denominator > 1)
-        reader.setScaledSize(size / denominator);
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
-
 // The same pixels, whatever else the images carry (Qt's reader attaches the file's colour
-// profile; the viewer's decode does not, as the viewer never used it).
+// profile; the direct decode gives the pixels alone).
 bool samePixels(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size() || a.format() != b.format())
@@ -67,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<QImage> ours = forms::decodeJpegDirect(stream.get(), denominator);
         // Qt's reader gives a size that divides exactly only: compared where it does.
         if (ours && stored == ours->size() * denominator
-            && !samePixels(*ours, qtPixels(bytes, denominator)))
+            && !samePixels(*ours, qtJpegPixels(bytes, denominator)))
             std::abort();
     }
     const QSize target((stored.width() + 2) / 3, (stored.height() + 2) / 3);

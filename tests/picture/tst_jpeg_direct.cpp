@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "tests/support/corpus.h"
+#include "tests/support/qt_jpeg.h"
 
 namespace {
 
@@ -66,18 +67,6 @@ QImage scene(QSize size, QImage::Format format)
     p.drawEllipse(QRect(QPoint(size.width() / 4, size.height() / 4), size / 2));
     p.end();
     return image.convertToFormat(format);
-}
-
-QImage qtDecode(const QByteArray& bytes, int denominator)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (denominator > 1)
-        reader.setScaledSize(QSize(size.width() / denominator, size.height() / denominator));
-    return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
 std::optional<QImage> direct(QByteArray bytes, int denominator)
@@ -182,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(image);
         QCOMPARE(image->size(), target);
         QCOMPARE(image->format(), QImage::Format_RGB32);
-        const QImage old = qtDecode(jpeg, denominator)
+        const QImage old = qtJpegPixels(jpeg, denominator)
                                .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                .convertToFormat(QImage::Format_RGB32);
         const int difference = largestDifference(*image, old);
@@ -272,7 +261,7 @@ private Q_SLOTS:
         const std::optional<QImage> image = direct(jpeg, denominator);
         QVERIFY(image);
         QCOMPARE(image->format(), QImage::Format_RGB32);
-        QCOMPARE(*image, qtDecode(jpeg, denominator));
+        QCOMPARE(*image, qtJpegPixels(jpeg, denominator));
     }
 
     // Decoded over the memory of an earlier picture of its size (reused, not zeroed), a picture
@@ -280,7 +269,7 @@ private Q_SLOTS:
     void sameOverAnEarlierPicture()
     {
         const QByteArray detailed = detailedJpeg();
-        const QImage expected = qtDecode(detailed, 1);
+        const QImage expected = qtJpegPixels(detailed, 1);
         const uchar* memory = nullptr;
         {
             QImage earlier = forms::reusableImage(1600, 1200, QImage::Format_RGB32);
