@@ -25,6 +25,7 @@ int benchBmp(const QStringList& args);
 int benchMakeGif(const QStringList& args);
 int benchMakeBmp(const QStringList& args);
 int benchFloors(const QStringList& args);
+int benchJpeg(const QStringList& args);
 
 int main(int argc, char** argv)
 {
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
         return benchStart(args);
     if (command == "slideshow")
         return benchSlideshow(args);
+    if (command == "jpeg")
+        return benchJpeg(args);
     if (command == "floors")
         return benchFloors(args);
     if (command == "gif")
@@ -77,7 +80,8 @@ int main(int argc, char** argv)
         return benchMakeClaims(args);
     QTextStream(stderr)
         << "usage: lumora-bench refresh DIR | load [--full | --against-qt] FILE... | "
-           "show FILE... | browse DIR [PRESSES] | start DIR [ROUNDS] | "
+           "show FILE... | jpeg FILE [THREADS] [ROUNDS] | browse DIR [PRESSES] | start DIR "
+           "[ROUNDS] | "
            "slideshow DIR [--window] [--interval MS] | gif FILE [ROUNDS] | bmp FILE [ROUNDS] | "
            "make-gif OUT.gif | make-bmp OUT.bmp | floors [FOLDER] | make-folder DIR FILES "
            "SUBFOLDERS | make-photo OUT.jpg [SEED] | make-bitmaps DIR | "

@@ -59,7 +59,7 @@ const JpegCalls* jpegCalls()
         std::pair { &JpegCalls::stdError, "jpeg_std_error" },
         std::pair { &JpegCalls::createDecompress, "jpeg_CreateDecompress" },
         std::pair { &JpegCalls::destroyDecompress, "jpeg_destroy_decompress" },
-        std::pair { &JpegCalls::stdioSource, "jpeg_stdio_src" },
+        std::pair { &JpegCalls::resyncToRestart, "jpeg_resync_to_restart" },
         std::pair { &JpegCalls::readHeader, "jpeg_read_header" },
         std::pair { &JpegCalls::startDecompress, "jpeg_start_decompress" },
         std::pair { &JpegCalls::readScanlines, "jpeg_read_scanlines" },

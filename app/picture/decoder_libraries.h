@@ -17,7 +17,7 @@ struct JpegCalls
     decltype(&::jpeg_std_error) stdError;
     decltype(&::jpeg_CreateDecompress) createDecompress;
     decltype(&::jpeg_destroy_decompress) destroyDecompress;
-    decltype(&::jpeg_stdio_src) stdioSource;
+    decltype(&::jpeg_resync_to_restart) resyncToRestart;
     decltype(&::jpeg_read_header) readHeader;
     decltype(&::jpeg_start_decompress) startDecompress;
     decltype(&::jpeg_read_scanlines) readScanlines;

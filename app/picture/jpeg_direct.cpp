@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include <jerror.h> // after jpeglib.h, which it needs
+
 namespace forms {
 
 namespace {
@@ -35,6 +37,72 @@ void countMessage(j_common_ptr info, int level)
         ++info->err->num_warnings; // corrupt data: Qt's reader takes over
 }
 
+// The file read in large pieces. libjpeg-turbo decodes the data on its fast path only while
+// the piece in hand holds enough for the worst case of a whole MCU; with the stdio source's
+// 4 KB pieces it mostly took the slow path (6% more instructions and 10-15% more time for a
+// detailed 6000x4000 photo). Otherwise it is the stdio source: a fatal error for a file with
+// no bytes, a warning and an end marker where the file ends.
+struct FileSource
+{
+    static constexpr std::size_t pieceBytes = std::size_t(128) << 10;
+
+    jpeg_source_mgr base {};
+    std::FILE* file = nullptr;
+    bool startOfFile = true;
+    std::vector<JOCTET> piece = std::vector<JOCTET>(pieceBytes);
+
+    static FileSource& of(j_decompress_ptr info)
+    {
+        return *reinterpret_cast<FileSource*>(info->src);
+    }
+
+    static void init(j_decompress_ptr info) { of(info).startOfFile = true; }
+
+    static boolean fill(j_decompress_ptr info)
+    {
+        FileSource& s = of(info);
+        std::size_t got = std::fread(s.piece.data(), 1, s.piece.size(), s.file);
+        if (got == 0) {
+            if (s.startOfFile)
+                ERREXIT(info, JERR_INPUT_EMPTY);
+            WARNMS(info, JWRN_JPEG_EOF);
+            s.piece[0] = JOCTET(0xFF);
+            s.piece[1] = JOCTET(JPEG_EOI);
+            got = 2;
+        }
+        s.base.next_input_byte = s.piece.data();
+        s.base.bytes_in_buffer = got;
+        s.startOfFile = false;
+        return TRUE;
+    }
+
+    static void skip(j_decompress_ptr info, long bytes)
+    {
+        jpeg_source_mgr& base = *info->src;
+        if (bytes <= 0)
+            return;
+        while (bytes > long(base.bytes_in_buffer)) {
+            bytes -= long(base.bytes_in_buffer);
+            (void)fill(info);
+        }
+        base.next_input_byte += bytes;
+        base.bytes_in_buffer -= std::size_t(bytes);
+    }
+
+    static void term(j_decompress_ptr) { }
+
+    void attach(j_decompress_ptr info, std::FILE* from, decltype(&::jpeg_resync_to_restart) resync)
+    {
+        file = from;
+        base.init_source = init;
+        base.fill_input_buffer = fill;
+        base.skip_input_data = skip;
+        base.resync_to_restart = resync;
+        base.term_source = term;
+        info->src = &base;
+    }
+};
+
 struct Decoder
 {
     explicit Decoder(const JpegCalls& calls)
@@ -51,6 +119,7 @@ struct Decoder
     const JpegCalls& lib;
     jpeg_decompress_struct info {};
     ErrorManager error;
+    FileSource source;
     bool created = false;
 };
 
@@ -65,7 +134,7 @@ bool start(Decoder& d, std::FILE* file, int denominator)
         return false;
     d.lib.createDecompress(&d.info, JPEG_LIB_VERSION, sizeof d.info);
     d.created = true;
-    d.lib.stdioSource(&d.info, file);
+    d.source.attach(&d.info, file, d.lib.resyncToRestart);
     if (d.lib.readHeader(&d.info, TRUE) != JPEG_HEADER_OK)
         return false;
     const J_COLOR_SPACE source = d.info.jpeg_color_space;
@@ -267,6 +336,7 @@ std::optional<QImage> decodeJpegShrunk(std::FILE* file, int denominator, QSize s
     if (size.isEmpty() || size.width() > int(d.info.output_width)
         || size.height() > int(d.info.output_height))
         return std::nullopt;
+    // Fresh memory: reused, it measured no faster for a slide, and slower with six at once.
     QImage image = mappedImage(size.width(), size.height(), QImage::Format_RGB32);
     if (image.isNull() || !readRowsShrunk(d, image))
         return std::nullopt;
@@ -284,7 +354,7 @@ std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator)
     if (!start(d, file, denominator))
         return std::nullopt;
     // Each row is written whole: the buffer needs no filling first.
-    QImage image = mappedImage(static_cast<int>(d.info.output_width),
+    QImage image = reusableImage(static_cast<int>(d.info.output_width),
         static_cast<int>(d.info.output_height), QImage::Format_RGB32);
     if (image.isNull() || !readRows(d, image.bits(), image.bytesPerLine()))
         return std::nullopt;

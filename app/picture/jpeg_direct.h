@@ -14,7 +14,7 @@ namespace forms {
 // a large photo. Empty when the file takes another path (CMYK) or libjpeg had anything to say
 // about it, a warning included: the caller then decodes with Qt's reader, so a damaged file is
 // treated exactly as before.
-// `file` is read from where it stands, in small pieces.
+// `file` is read from where it stands, in pieces of 128 KB.
 std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator);
 
 // The same, shrunk to `size` (in the stored orientation, no larger than the decoded picture

@@ -22,16 +22,25 @@ if [ -d "$corpus" ]; then
     | while read -r file; do cp "$corpus/$file" "$metafiles/${file//\//_}"; done
 fi
 
+# The JPEG decode starts from the corpus's JPEGs within the input length, when it is there.
+jpegs=$build/seeds/jpegs
+rm -rf $jpegs && mkdir -p $jpegs
+if [ -d "$corpus" ]; then
+  find "$corpus" -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) -size -256k -printf '%P\n' \
+    | while read -r file; do cp "$corpus/$file" "$jpegs/${file//\//_}"; done
+fi
+
 declare -A seeds=(
   [fuzz_bitmap]="tests/picture/fixtures tests/fuzz/seeds/bitmap"
   [fuzz_hive]=tests/fuzz/seeds/hive
   [fuzz_gif]="tests/picture/fixtures tests/fuzz/seeds/gif"
+  [fuzz_jpeg]="tests/picture/fixtures $jpegs"
   [fuzz_player]="tests/fuzz/seeds/player tests/picture/fixtures/metafile $metafiles"
 )
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp
 status=0
-for target in fuzz_bitmap fuzz_hive fuzz_gif fuzz_player; do
+for target in fuzz_bitmap fuzz_hive fuzz_gif fuzz_jpeg fuzz_player; do
   mkdir -p $build/corpus/$target $build/artifacts
   echo "== $target for $seconds s"
   # The decoder may hold 1 GiB for one picture: room for that, and no more.

@@ -4,6 +4,7 @@
 
 #include "app/picture/jpeg_direct.h"
 #include "app/picture/picture.h"
+#include "app/picture/pixel_buffer.h"
 #include "app/picture/raster_decoder.h"
 
 #include <QBuffer>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 
 #include "tests/support/corpus.h"
+#include "tests/support/qt_jpeg.h"
 
 namespace {
 
@@ -67,18 +69,6 @@ QImage scene(QSize size, QImage::Format format)
     return image.convertToFormat(format);
 }
 
-QImage qtDecode(const QByteArray& bytes, int denominator)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (denominator > 1)
-        reader.setScaledSize(QSize(size.width() / denominator, size.height() / denominator));
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
-
 std::optional<QImage> direct(QByteArray bytes, int denominator)
 {
     if (bytes.isEmpty())
@@ -117,6 +107,25 @@ QImage noisyScene(QSize size)
         }
     }
     return image;
+}
+
+// A detailed picture whose data runs over several of the pieces the file is read in (128 KB).
+QByteArray detailedJpeg()
+{
+    static const QByteArray bytes = jpegOf(noisyScene(QSize(1600, 1200)));
+    return bytes;
+}
+
+// `jpeg` with application segments of `count` x 60,000 bytes after its start, which libjpeg
+// skips, as a camera's maker notes and previews are.
+QByteArray withSkippedSegments(const QByteArray& jpeg, int count)
+{
+    constexpr int length = 60000;
+    QByteArray segment("\xFF\xE2", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += QByteArray(length - 2, 'x');
+    return jpeg.left(2) + segment.repeated(count) + jpeg.mid(2);
 }
 
 // The largest difference of any channel of any pixel.
@@ -162,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(image);
         QCOMPARE(image->size(), target);
         QCOMPARE(image->format(), QImage::Format_RGB32);
-        const QImage old = qtDecode(jpeg, denominator)
+        const QImage old = qtJpegPixels(jpeg, denominator)
                                .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                .convertToFormat(QImage::Format_RGB32);
         const int difference = largestDifference(*image, old);
@@ -238,6 +247,12 @@ private Q_SLOTS:
             QTest::addRow("grey 1/%d", d) << grey << d;
             QTest::addRow("progressive 1/%d", d) << progressive << d;
         }
+        // The file is read in pieces: data and skipped segments that run over their ends.
+        QVERIFY(detailedJpeg().size() > qsizetype(3) * 128 * 1024);
+        QTest::newRow("detailed, over several pieces") << detailedJpeg() << 1;
+        QTest::newRow("detailed, over several pieces, 1/8") << detailedJpeg() << 8;
+        QTest::newRow("segments skipped over several pieces")
+            << withSkippedSegments(colour, 5) << 2;
     }
     void samePixelsAsQt()
     {
@@ -246,7 +261,25 @@ private Q_SLOTS:
         const std::optional<QImage> image = direct(jpeg, denominator);
         QVERIFY(image);
         QCOMPARE(image->format(), QImage::Format_RGB32);
-        QCOMPARE(*image, qtDecode(jpeg, denominator));
+        QCOMPARE(*image, qtJpegPixels(jpeg, denominator));
+    }
+
+    // Decoded over the memory of an earlier picture of its size (reused, not zeroed), a picture
+    // is exactly itself.
+    void sameOverAnEarlierPicture()
+    {
+        const QByteArray detailed = detailedJpeg();
+        const QImage expected = qtJpegPixels(detailed, 1);
+        const uchar* memory = nullptr;
+        {
+            QImage earlier = forms::reusableImage(1600, 1200, QImage::Format_RGB32);
+            earlier.fill(qRgb(255, 0, 255)); // every byte written, then given up
+            memory = earlier.constBits();
+        }
+        const std::optional<QImage> whole = direct(detailed, 1);
+        QVERIFY(whole);
+        QCOMPARE(whole->constBits(), memory);
+        QCOMPARE(*whole, expected);
     }
 
     void stepsAside_data()
@@ -261,6 +294,15 @@ private Q_SLOTS:
         for (qsizetype i = damaged.size() / 3; i < damaged.size() / 3 + 64; ++i)
             damaged[i] = char(0xFF); // markers where entropy-coded data should be
         QTest::newRow("damaged data") << damaged;
+        QTest::newRow("without its end marker") << whole.chopped(2);
+        QTest::newRow("detailed, cut short after its first pieces")
+            << detailedJpeg().left(detailedJpeg().size() * 3 / 4);
+        QTest::newRow("cut short in a skipped segment")
+            << withSkippedSegments(whole, 5).left(200000);
+        QByteArray late = detailedJpeg();
+        for (qsizetype i = late.size() * 4 / 5; i < late.size() * 4 / 5 + 64; ++i)
+            late[i] = char(0xFF);
+        QTest::newRow("damaged in a later piece") << late;
         QTest::newRow("not a JPEG") << QByteArray("GIF89a and then some");
         QTest::newRow("empty") << QByteArray();
     }
