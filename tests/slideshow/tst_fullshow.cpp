@@ -78,9 +78,9 @@ private Q_SLOTS:
             show.Label2->text(), QString("%1 X %2").arg(natural.width()).arg(natural.height()));
     }
 
-    // A slide shrunk into the screen is drawn with the pixels of its decode for the screen
-    // scaled to its fit, as when it was scaled as it was shown, and holds only those: it is
-    // scaled on the worker that decoded it. A detailed JPEG, so that any other scaling shows.
+    // A slide shrunk into the screen is decoded for the size it is drawn at, shrunk once on the
+    // worker (never to cover the screen and then again as it is shown), and holds only those
+    // pixels. A detailed JPEG, so that any other scaling shows.
     void slideIsDrawnAsDecodedForTheScreen_data()
     {
         QTest::addColumn<QSize>("natural");
@@ -105,12 +105,12 @@ private Q_SLOTS:
         w.Timer2_Timer();
         QVERIFY(show.Image1->stretch());
         QCOMPARE(show.Image1->size(), drawn);
-        const QImage before = forms::Picture::load(
-            path, QSize(800, 600), { forms::MemoryBudget(), forms::MemoryBudget::For::Show, true })
-                                  .render(drawn);
+        const QImage once = forms::Picture::load(
+            path, drawn, { forms::MemoryBudget(), forms::MemoryBudget::For::Show, true })
+                                .render(drawn);
         QCOMPARE(show.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32),
-            before.convertToFormat(QImage::Format_RGB32));
-        QCOMPARE(show.Image1->picture().memoryBytes(), before.sizeInBytes());
+            once.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(show.Image1->picture().memoryBytes(), once.sizeInBytes());
     }
 
     // A file that is no picture shows the error banner, treated as the picture, and the size,
