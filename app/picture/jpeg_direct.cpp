@@ -336,7 +336,6 @@ std::optional<QImage> decodeJpegShrunk(std::FILE* file, int denominator, QSize s
     if (size.isEmpty() || size.width() > int(d.info.output_width)
         || size.height() > int(d.info.output_height))
         return std::nullopt;
-    // Fresh memory: reused, it measured no faster for a slide, and slower with six at once.
     QImage image = mappedImage(size.width(), size.height(), QImage::Format_RGB32);
     if (image.isNull() || !readRowsShrunk(d, image))
         return std::nullopt;
@@ -354,7 +353,7 @@ std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator)
     if (!start(d, file, denominator))
         return std::nullopt;
     // Each row is written whole: the buffer needs no filling first.
-    QImage image = reusableImage(static_cast<int>(d.info.output_width),
+    QImage image = mappedImage(static_cast<int>(d.info.output_width),
         static_cast<int>(d.info.output_height), QImage::Format_RGB32);
     if (image.isNull() || !readRows(d, image.bits(), image.bytesPerLine()))
         return std::nullopt;

@@ -12,12 +12,4 @@ namespace forms {
 // start zeroed. A null image when the memory cannot be had.
 QImage mappedImage(int width, int height, QImage::Format format);
 
-// The same for a decoder that writes every byte of every row, whose pixels start as anything:
-// its memory may be that of a large image of about its size whose last copy went a moment
-// ago, which is kept for the next one (the kernel zeroing a fresh 96 MB buffer took 19 ms of
-// a 6000x4000 photo's 160 ms decode, and several at once contended for it). At most two such
-// mappings are kept; one a second old is given back at the next reusable image asked for or
-// dropped, and meanwhile its pages are the kernel's to take back when it needs them.
-QImage reusableImage(int width, int height, QImage::Format format);
-
 } // namespace forms

@@ -4,7 +4,6 @@
 
 #include "app/picture/jpeg_direct.h"
 #include "app/picture/picture.h"
-#include "app/picture/pixel_buffer.h"
 #include "app/picture/raster_decoder.h"
 
 #include <QBuffer>
@@ -262,24 +261,6 @@ private Q_SLOTS:
         QVERIFY(image);
         QCOMPARE(image->format(), QImage::Format_RGB32);
         QCOMPARE(*image, qtJpegPixels(jpeg, denominator));
-    }
-
-    // Decoded over the memory of an earlier picture of its size (reused, not zeroed), a picture
-    // is exactly itself.
-    void sameOverAnEarlierPicture()
-    {
-        const QByteArray detailed = detailedJpeg();
-        const QImage expected = qtJpegPixels(detailed, 1);
-        const uchar* memory = nullptr;
-        {
-            QImage earlier = forms::reusableImage(1600, 1200, QImage::Format_RGB32);
-            earlier.fill(qRgb(255, 0, 255)); // every byte written, then given up
-            memory = earlier.constBits();
-        }
-        const std::optional<QImage> whole = direct(detailed, 1);
-        QVERIFY(whole);
-        QCOMPARE(whole->constBits(), memory);
-        QCOMPARE(*whole, expected);
     }
 
     void stepsAside_data()
