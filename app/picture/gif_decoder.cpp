@@ -255,6 +255,10 @@ std::optional<QImage> decodeGifFrame(const GifReader& read, QSize canvas)
                 return std::nullopt;
             transparent = (block[1] & 1) ? block[4] : -1;
         }
+        // An application extension whose first block is empty ends there; Qt's reader takes
+        // the next byte for the size of a further block of it, and so reads another file.
+        if (code == APPLICATION_EXT_FUNC_CODE && !block)
+            return std::nullopt;
         while (block)
             if (lib->extensionNext(gif.get(), &block) == GIF_ERROR)
                 return std::nullopt;

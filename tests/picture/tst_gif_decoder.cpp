@@ -8,6 +8,7 @@
 #include "app/picture/picture.h"
 #include "tests/support/qt_gif.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -289,6 +290,21 @@ private Q_SLOTS:
         QByteArray badControl = gifFile({ .transparent = 1 });
         badControl[13 + 24 + 2] = 3; // the graphic control block's length
         QTest::newRow("graphic control block of 3 bytes") << badControl << false;
+        // Extensions before the frame, after the colour table (each spelled out whole, its
+        // zero bytes included).
+        const auto withExtension = [](const auto& extension) {
+            return gifFile({}).insert(13 + 24, extension, qsizetype(sizeof extension - 1));
+        };
+        QTest::newRow("a looping extension")
+            << withExtension("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00") << true;
+        QTest::newRow("a comment") << withExtension("\x21\xfe\x02hi\x00") << true;
+        QTest::newRow("an application extension with an empty first block")
+            << withExtension("\x21\xff\x00\x21\xfe\x02hi\x00") << false;
+        // The same where Qt's reader, reading on, still finds a frame of the screen's size.
+        QFile emptyBlock(PICTURE_FIXTURES_DIR "/gif-empty-application-block-100x50.gif");
+        QVERIFY(emptyBlock.open(QIODevice::ReadOnly));
+        QTest::newRow("an empty application block, a frame read on past it")
+            << emptyBlock.readAll() << false;
     }
 
     void drawsAsQtsReader()
