@@ -290,16 +290,15 @@ private Q_SLOTS:
         QByteArray badControl = gifFile({ .transparent = 1 });
         badControl[13 + 24 + 2] = 3; // the graphic control block's length
         QTest::newRow("graphic control block of 3 bytes") << badControl << false;
-        // Extensions before the frame, after the colour table (each spelled out whole, its
-        // zero bytes included).
-        const auto withExtension = [](const auto& extension) {
-            return gifFile({}).insert(13 + 24, extension, qsizetype(sizeof extension - 1));
-        };
-        QTest::newRow("a looping extension")
-            << withExtension("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00") << true;
-        QTest::newRow("a comment") << withExtension("\x21\xfe\x02hi\x00") << true;
+        // Extensions before the frame, after the colour table.
+        const auto withExtension
+            = [](const QByteArray& extension) { return gifFile({}).insert(13 + 24, extension); };
+        QTest::newRow("a looping extension") << withExtension(
+            QByteArray::fromHex("21ff0b") + "NETSCAPE2.0" + QByteArray::fromHex("0301000000"))
+                                             << true;
+        QTest::newRow("a comment") << withExtension(QByteArray::fromHex("21fe02686900")) << true;
         QTest::newRow("an application extension with an empty first block")
-            << withExtension("\x21\xff\x00\x21\xfe\x02hi\x00") << false;
+            << withExtension(QByteArray::fromHex("21ff0021fe02686900")) << false;
         // The same where Qt's reader, reading on, still finds a frame of the screen's size.
         QFile emptyBlock(PICTURE_FIXTURES_DIR "/gif-empty-application-block-100x50.gif");
         QVERIFY(emptyBlock.open(QIODevice::ReadOnly));
