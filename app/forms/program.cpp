@@ -64,15 +64,20 @@ QByteArray programName()
 // program name and host, the machine's and the boot's ids, under an exclusive file lock) but
 // without waiting for the disk to hold it, which QLockFile does and which takes milliseconds on
 // a busy disk: a file that a power cut leaves empty is taken over as any that names no holder.
-// The open descriptor, or -1 and why not (LockFailedError: a file is in its place).
+// It is written and locked under a name of this copy's own and then linked into place, so the
+// lock file is never seen empty and unlocked: a copy starting at the same moment would take
+// such a file for a left one, remove it and take the lock as well.
+// The open descriptor, or -1 and why not (LockFailedError: a file is in its place, or this
+// folder cannot link, so QLockFile is to try).
 int makeLockFile(const QString& path, QLockFile::LockError& error)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const QByteArray own = native + '.' + QByteArray::number(QCoreApplication::applicationPid());
+    ::unlink(own.constData()); // an ended copy's of the same process number
+    const int fd = ::open(own.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = errno == EEXIST                 ? QLockFile::LockFailedError
-            : errno == EACCES || errno == EROFS ? QLockFile::PermissionError
-                                                : QLockFile::UnknownError;
+        error = errno == EACCES || errno == EROFS ? QLockFile::PermissionError
+                                                  : QLockFile::UnknownError;
         return -1;
     }
     const QByteArray contents = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
@@ -88,10 +93,11 @@ int makeLockFile(const QString& path, QLockFile::LockError& error)
         written = n > 0;
         done += written ? n : 0;
     }
-    if (!written) {
+    const bool linked = written && ::link(own.constData(), native.constData()) == 0;
+    ::unlink(own.constData());
+    if (!linked) {
         ::close(fd);
-        ::unlink(native.constData());
-        error = QLockFile::UnknownError;
+        error = written ? QLockFile::LockFailedError : QLockFile::UnknownError;
         return -1;
     }
     error = QLockFile::NoError;
