@@ -115,6 +115,12 @@ void DirListBox::keyPressEvent(QKeyEvent* event)
 
 void DirListBox::fill(const QStringList& subs)
 {
+    if (path_ == filledPath_ && subs == filledSubs_) {
+        setCurrentRow(folderRow_);
+        if (isVisible())
+            scrollTo(currentIndex()); // as a list made anew scrolls to its highlighted folder
+        return;
+    }
     setUpdatesEnabled(false);
     clear();
     // The ancestors, from the root down to the folder itself, each indented one step more.
@@ -137,7 +143,10 @@ void DirListBox::fill(const QStringList& subs)
         auto* item = new QListWidgetItem(closedIcon_, indent + displayName(name), this);
         item->setData(pathRole, base + name);
     }
-    setCurrentRow(static_cast<int>(chain.size()) - 1);
+    folderRow_ = static_cast<int>(chain.size()) - 1;
+    setCurrentRow(folderRow_);
+    filledPath_ = path_;
+    filledSubs_ = subs;
     setUpdatesEnabled(true);
 }
 

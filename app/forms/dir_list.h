@@ -41,6 +41,11 @@ private:
     void openEntry(QListWidgetItem* item);
 
     QString path_;
+    // What the entries were last made from: a refresh that finds the same folder and the same
+    // sub-folders keeps them and only highlights the folder again.
+    QString filledPath_;
+    QStringList filledSubs_;
+    int folderRow_ = -1;
     std::shared_ptr<FolderReader> reader_;
     const QIcon openIcon_;
     const QIcon closedIcon_;

@@ -332,6 +332,50 @@ private Q_SLOTS:
         QCOMPARE(f.shown(), path);
     }
 
+    // Listed again, the list shows the sub-folders there now, with the folder highlighted.
+    void folderListRefresh_data()
+    {
+        QTest::addColumn<FolderStep>("change");
+        QTest::addColumn<QStringList>("subs");
+        const auto rename = [](const QString& from, const QString& to) {
+            return FolderStep(
+                [from, to](FolderFixture& f) { QVERIFY(QDir(f.root.path()).rename(from, to)); });
+        };
+        QTest::newRow("nothing changed")
+            << FolderStep([](FolderFixture&) {}) << QStringList { "a", "b" };
+        QTest::newRow("another folder highlighted")
+            << FolderStep([](FolderFixture& f) { click(f.list->viewport(), f.at(f.path("b"))); })
+            << QStringList { "a", "b" };
+        QTest::newRow("a sub-folder made")
+            << FolderStep([](FolderFixture& f) { QVERIFY(QDir(f.root.path()).mkdir("c")); })
+            << QStringList { "a", "b", "c" };
+        QTest::newRow("a sub-folder renamed") << rename("b", "c") << QStringList { "a", "c" };
+        QTest::newRow("a sub-folder removed")
+            << FolderStep([](FolderFixture& f) { QVERIFY(QDir(f.root.path()).rmdir("b")); })
+            << QStringList { "a" };
+    }
+    void folderListRefresh()
+    {
+        QFETCH(FolderStep, change);
+        QFETCH(QStringList, subs);
+        FolderFixture f;
+        for (const char* folder : { "a", "b" })
+            QVERIFY(QDir(f.root.path()).mkdir(folder));
+        f.list->setPath(f.root.path());
+        f.list->resize(300, 400);
+        show(f.window);
+        change(f);
+        f.list->refresh();
+        const int folderRow = f.row(f.root.path());
+        QCOMPARE(f.list->currentRow(), folderRow);
+        QStringList shown;
+        for (int r = folderRow + 1; r < f.list->count(); ++r) {
+            shown << f.list->item(r)->text().trimmed();
+            QCOMPARE(f.list->item(r)->data(Qt::UserRole).toString(), f.path(shown.last()));
+        }
+        QCOMPARE(shown, subs);
+    }
+
     // A sub-folder that is there but cannot be listed says why; the folder shown stays.
     void folderListUnlistable()
     {
