@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -18,28 +19,69 @@
 
 namespace forms {
 
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// The mount table writes blanks, tabs, newlines and backslashes as \ooo octal escapes.
+QByteArray decodeMountBytes(QByteArrayView in)
+{
+    if (std::find(in.begin(), in.end(), '\\') == in.end())
+        return in.toByteArray();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && isOctal(in[i + 1]) && isOctal(in[i + 2])
+            && isOctal(in[i + 3])) {
+            const int code = (in[i + 1] - '0') * 64 + (in[i + 2] - '0') * 8 + (in[i + 3] - '0');
+            if (code < 256) {
+                out.append(static_cast<char>(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(in[i]);
+    }
+    return out;
+}
+
+// A line's first two blank-separated fields, as written: the device and the mount point.
+std::array<QByteArrayView, 2> deviceAndMountPoint(QByteArrayView line)
+{
+    std::array<QByteArrayView, 2> fields;
+    qsizetype i = 0;
+    for (QByteArrayView& field : fields) {
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        field = line.sliced(start, i - start);
+    }
+    return fields;
+}
+
+} // namespace
+
 QString decodeMountField(const QString& field)
 {
-    // The mount table writes blanks, tabs, newlines and backslashes as \ooo octal escapes.
-    const QByteArray in = field.toUtf8();
-    QByteArray out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        bool ok = false;
-        const int code = in[i] == '\\' && i + 3 < in.size() ? in.mid(i + 1, 3).toInt(&ok, 8) : 0;
-        if (ok && code < 256 && in.mid(i + 1, 3).size() == 3) {
-            out.append(static_cast<char>(code));
-            i += 3;
-        } else {
-            out.append(in[i]);
-        }
-    }
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(decodeMountBytes(field.toUtf8()));
 }
 
 bool isBrowsableMountPoint(const QString& mountPoint)
 {
-    return mountPoint == "/" || mountPoint == "/home" || mountPoint.startsWith("/media/")
-        || mountPoint.startsWith("/run/media/") || mountPoint.startsWith("/mnt/");
+    return mountPoint == QLatin1StringView("/") || mountPoint == QLatin1StringView("/home")
+        || mountPoint.startsWith(QLatin1StringView("/media/"))
+        || mountPoint.startsWith(QLatin1StringView("/run/media/"))
+        || mountPoint.startsWith(QLatin1StringView("/mnt/"));
 }
 
 namespace {
@@ -143,16 +185,20 @@ QList<Drive> DriveTable::drives() const
     QList<Drive> result { Drive { "/", {} } };
     if (opened) {
         const QHash<QString, QString> labels = labelsByDevice();
-        const QList<QByteArray> lines = table.split('\n');
-        for (const QByteArray& line : lines) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 2)
+        for (qsizetype start = 0; start < table.size();) {
+            qsizetype end = table.indexOf('\n', start);
+            if (end < 0)
+                end = table.size();
+            const auto [deviceField, mountField]
+                = deviceAndMountPoint(QByteArrayView(table).sliced(start, end - start));
+            start = end + 1;
+            if (mountField.isEmpty())
                 continue;
-            const QString mountPoint = decodeMountField(QString::fromUtf8(fields[1]));
+            const QString mountPoint = QString::fromUtf8(decodeMountBytes(mountField));
             if (!isBrowsableMountPoint(mountPoint))
                 continue;
             const QString device
-                = QFileInfo(decodeMountField(QString::fromUtf8(fields[0]))).canonicalFilePath();
+                = QFileInfo(QString::fromUtf8(decodeMountBytes(deviceField))).canonicalFilePath();
             Drive drive { mountPoint, labels.value(device) };
             const auto same = std::find(result.begin(), result.end(), drive);
             if (same == result.end())

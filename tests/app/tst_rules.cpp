@@ -345,6 +345,44 @@ private Q_SLOTS:
         QVERIFY(!forms::isBrowsableMountPoint("/mediaX"));
     }
 
+    // The mount points a table gives as drives, whatever blanks part its fields.
+    void mountTableLines_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QStringList>("drives");
+        QTest::newRow("tabs and runs of blanks")
+            << QByteArray("/dev/a\t/media/x  vfat rw 0 0\n  /dev/b\t\t/mnt/y ext4 rw 0 0\n")
+            << QStringList { "/", "/media/x", "/mnt/y" };
+        QTest::newRow("escapes") << QByteArray("/dev/a /media/my\\040disk vfat rw 0 0\n"
+                                               "/dev/b /mnt/back\\134slash ext4 rw 0 0\n")
+                                 << QStringList { "/", "/media/my disk", "/mnt/back\\slash" };
+        QTest::newRow("escapes that are none stay as written")
+            << QByteArray("/dev/a /mnt/a\\09x ext4 0 0\n/dev/b /mnt/b\\400 ext4 0 0\n"
+                          "/dev/c /mnt/end\\04")
+            << QStringList { "/", "/mnt/a\\09x", "/mnt/b\\400", "/mnt/end\\04" };
+        QTest::newRow("short, empty and unended lines, carriage returns")
+            << QByteArray("/dev/lonely\n\n \t\n/dev/a /mnt/crlf ext4 rw 0 0\r\n/dev/b /mnt/last")
+            << QStringList { "/", "/mnt/crlf", "/mnt/last" };
+        QTest::newRow("only the places a person browses")
+            << QByteArray("proc /proc proc rw 0 0\n/dev/a /mediaX ext4 rw 0 0\n"
+                          "/dev/b /home ext4 rw 0 0\n/dev/c /run/media/u/stick vfat rw 0 0\n")
+            << QStringList { "/", "/home", "/run/media/u/stick" };
+    }
+    void mountTableLines()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QStringList, drives);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("mounts"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(table);
+        file.close();
+        QStringList points;
+        for (const forms::Drive& drive : forms::DriveTable(file.fileName()).drives())
+            points << drive.mountPoint;
+        QCOMPARE(points, drives);
+    }
+
     // The drives follow the mount table as it is at each call: one mounted or gone since the
     // last call is there or gone at the next.
     void drivesFollowTheTable()
