@@ -76,9 +76,9 @@ private:
     void wireStartup();
 
     // ---- Layout and wiring: app/form1_layout.cpp -------------------------------------------
-    // Every menu item starts disabled; each subsystem's wire function connects its items and
-    // controls to their handlers, and wire() enables an item as it connects it. The one
-    // wiring place, here, calls them all: a new subsystem adds its call to this list.
+    // Each subsystem's wire function connects its items and controls to their handlers; every
+    // menu item is wired before the window shows (tst_startup: an enabled command is wired).
+    // The one wiring place, here, calls them all: a new subsystem adds its call to this list.
     void createControls();
     void createMenus();
     void wireHandlers()

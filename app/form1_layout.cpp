@@ -166,14 +166,15 @@ const forms::Picture& Form1::Picture4() const
 void Form1::createMenus()
 {
     QMenuBar* bar = menuBar();
-    // Disabled until its subsystem wires a handler to it; made whole before it joins its menu,
-    // so that the menu is told of it once. The menu shows the first key; the others are the
-    // keys a Linux desktop gives the same command.
+    // Made whole before it joins its menu, so that the menu is told of it once. Each subsystem
+    // wires its commands before the window is shown (tst_startup holds every command enabled
+    // to a handler): an item disabled until then told its menu of the change, once for every
+    // item. The menu shows the first key; the others are the keys a Linux desktop gives the
+    // same command.
     const auto item
         = [](QMenu* menu, const QString& caption, const QList<QKeySequence>& keys = {}) {
               auto* action = new QAction(caption, menu);
               action->setShortcuts(keys);
-              action->setEnabled(false);
               menu->addAction(action);
               return action;
           };
@@ -233,9 +234,7 @@ void Form1::createMenus()
 
     // The window-mode slideshow's own menus, hidden until it runs.
     pause1 = bar->addAction("&Pause");
-    pause1->setEnabled(false);
     play1 = bar->addAction("&Resume");
-    play1->setEnabled(false);
     copyf = bar->addMenu("Cop&y -> PicFolder");
     temp2 = item(copyf, "Temp");
     home2 = item(copyf, "HomePage");
@@ -249,9 +248,7 @@ void Form1::createMenus()
     Slow1 = item(speed3, "Slow");
     Slowest1 = item(speed3, "Slowest");
     Tray1 = bar->addAction("SysTr&ay...");
-    Tray1->setEnabled(false);
     stop1 = bar->addAction("&Cancel");
-    stop1->setEnabled(false);
     for (QAction* top : { pause1, play1, copyf->menuAction(), speed3->menuAction(), Tray1, stop1 })
         top->setVisible(false);
 
@@ -262,5 +259,4 @@ void Form1::createMenus()
 void Form1::wire(QAction* item, void (Form1::*handler)())
 {
     dialog::onEvent(item, &QAction::triggered, this, handler);
-    item->setEnabled(true);
 }
