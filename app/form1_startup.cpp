@@ -25,15 +25,6 @@
 #include <QEvent>
 #include <QLabel>
 
-namespace {
-
-QString setting(const char* name)
-{
-    return Registry::ReadRegString(Registry::HKEY_CURRENT_USER, Registry::settingsKey, name);
-}
-
-} // namespace
-
 Form1::Form1(bool pathGiven)
     : pathGiven_(pathGiven)
     // Eight full-screen slides of a 3:2 photo: two more than the workers, so that a worker
@@ -82,12 +73,19 @@ void Form1::Form_Load()
         Combo1->setText(allReadableEntry);
     } catch (const forms::Error&) { }
 
+    // The settings start-up reads, as they stand now, in one reading of the file.
+    const QStringList settings
+        = Registry::ReadRegStrings(Registry::HKEY_CURRENT_USER, Registry::settingsKey,
+            { QStringLiteral("AutoJump"), QStringLiteral("Speed"), QStringLiteral("TrayIcon") });
+    const QString& autoJump = settings[0];
+    const QString& speed = settings[1];
+    const bool inTray = settings[2] == QLatin1StringView("1");
+
     // The rest, which the start-up trap runs again after a failure: the speed, the tray, the
     // drive and folder, the filter, the fit and the listing order.
-    const auto remainingSteps = [this] {
-        const QString speed = setting("Speed");
+    const auto remainingSteps = [this, &speed, inTray] {
         Label11->setText(speed.isEmpty() ? QStringLiteral("1500") : speed);
-        if (setting("TrayIcon") == "1")
+        if (inTray)
             systray_Click();
         Drive1->setDrive(Dir1->path());
         Dir1_Change();
@@ -101,7 +99,6 @@ void Form1::Form_Load()
 
     // The default folder, with the start-up trap armed only when one is stored. A path
     // given on the command line takes its place; the jump to it stays at hand.
-    const QString autoJump = setting("AutoJump");
     if (autoJump.isEmpty() || pathGiven_) {
         goto1->setEnabled(!autoJump.isEmpty());
         remainingSteps();

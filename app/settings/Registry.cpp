@@ -27,6 +27,42 @@ private:
     RegistryApi::Key key_;
 };
 
+// The text of one value of an open key.
+QString readValue(RegistryApi& api, RegistryApi::Key key, const QString& valueName)
+{
+    // First the type and size, then the data into a buffer of exactly that size.
+    const auto probe = api.queryValue(key, valueName, {});
+    if (probe.status != RegistryApi::ERROR_SUCCESS || probe.type != RegistryApi::REG_SZ)
+        return {};
+    QByteArray buffer(qsizetype(probe.size), '\0');
+    const auto read = api.queryValue(key, valueName, std::span(buffer.data(), buffer.size()));
+    if (read.status != RegistryApi::ERROR_SUCCESS)
+        return {};
+    buffer.truncate(std::min(qsizetype(read.size), buffer.size()));
+
+    // Data with a terminating NUL and data without one both read as their text.
+    if (const qsizetype nul = buffer.indexOf('\0'); nul >= 0)
+        buffer.truncate(nul);
+    return QString::fromUtf8(buffer);
+}
+
+// Each value of one key, read through one opening of it.
+QStringList readValues(
+    RegistryApi& api, quint32 root, const QString& keyPath, const QStringList& valueNames)
+{
+    QStringList texts;
+    texts.reserve(valueNames.size());
+    const auto key = api.openKey(root, keyPath);
+    if (!key) {
+        texts.resize(valueNames.size());
+        return texts;
+    }
+    const KeyGuard guard(api, *key);
+    for (const QString& name : valueNames)
+        texts << readValue(api, *key, name);
+    return texts;
+}
+
 } // namespace
 
 QString ReadRegString(
@@ -36,21 +72,7 @@ QString ReadRegString(
     if (!key)
         return {};
     const KeyGuard guard(api, *key);
-
-    // First the type and size, then the data into a buffer of exactly that size.
-    const auto probe = api.queryValue(*key, valueName, {});
-    if (probe.status != RegistryApi::ERROR_SUCCESS || probe.type != RegistryApi::REG_SZ)
-        return {};
-    QByteArray buffer(qsizetype(probe.size), '\0');
-    const auto read = api.queryValue(*key, valueName, std::span(buffer.data(), buffer.size()));
-    if (read.status != RegistryApi::ERROR_SUCCESS)
-        return {};
-    buffer.truncate(std::min(qsizetype(read.size), buffer.size()));
-
-    // Data with a terminating NUL and data without one both read as their text.
-    if (const qsizetype nul = buffer.indexOf('\0'); nul >= 0)
-        buffer.truncate(nul);
-    return QString::fromUtf8(buffer);
+    return readValue(api, *key, valueName);
 }
 
 void WriteRegString(RegistryApi& api, quint32 root, const QString& keyPath,
@@ -76,6 +98,12 @@ QString ReadRegString(quint32 root, const QString& keyPath, const QString& value
 {
     HiveRegistry hive(HiveRegistry::defaultHivePath());
     return ReadRegString(hive, root, keyPath, valueName);
+}
+
+QStringList ReadRegStrings(quint32 root, const QString& keyPath, const QStringList& valueNames)
+{
+    HiveRegistry hive(HiveRegistry::defaultHivePath());
+    return readValues(hive, root, keyPath, valueNames);
 }
 
 void WriteRegString(

@@ -4,6 +4,7 @@
 #include "app/settings/registry_api.h"
 
 #include <QString>
+#include <QStringList>
 
 // The settings store: the user's preferences as text values of the registry. Values are
 // REG_SZ in UTF-8 (this platform's ANSI code page) with a terminating NUL. Nothing is cached;
@@ -31,6 +32,9 @@ void WriteRegString(RegistryApi& api, quint32 root, const QString& keyPath,
 
 // The same over the user's hive file (HiveRegistry::defaultHivePath()).
 QString ReadRegString(quint32 root, const QString& keyPath, const QString& valueName);
+// Several values of one key as the file stands at one moment, read once: each text as
+// ReadRegString gives it, in the order of `valueNames`.
+QStringList ReadRegStrings(quint32 root, const QString& keyPath, const QStringList& valueNames);
 void WriteRegString(
     quint32 root, const QString& keyPath, const QString& valueName, const QString& text);
 [[nodiscard]] bool TryWriteRegString(

@@ -202,6 +202,35 @@ private Q_SLOTS:
         QCOMPARE(ReadRegString(HKEY_CURRENT_USER, settingsKey, "CopyPath"), "/srv/pictures");
     }
 
+    // Several values read at once give each what a read of its own gives, in the order asked.
+    void readsSeveralValuesAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // empty: no file
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("all there") << header + QByteArray(lumoraKeyLine)
+                + "\"TrayIcon\"=\"1\"\n\"AutoJump\"=\"/srv/a\"\n\"Speed\"=\"700\"\n"
+                                   << QStringList { "/srv/a", "700", "1" };
+        QTest::newRow("one missing, one of another type")
+            << header + QByteArray(lumoraKeyLine) + "\"Speed\"=dword:00000001\n\"TrayIcon\"=\"1\"\n"
+            << QStringList { "", "", "1" };
+        QTest::newRow("another key only")
+            << header + QByteArray("[HKEY_CURRENT_USER\\Software\\Other]\n\"Speed\"=\"700\"\n")
+            << QStringList { "", "", "" };
+        QTest::newRow("no file") << QByteArray() << QStringList { "", "", "" };
+    }
+    void readsSeveralValuesAtOnce()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, expected);
+        const TestHome home;
+        if (!file.isEmpty())
+            writeFile(home.configHome() + "/lumora-viewer/user.reg", file);
+        const QStringList names { "AutoJump", "Speed", "TrayIcon" };
+        QCOMPARE(ReadRegStrings(HKEY_CURRENT_USER, settingsKey, names), expected);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QCOMPARE(ReadRegString(HKEY_CURRENT_USER, settingsKey, names[i]), expected[i]);
+    }
+
 private:
     std::optional<QTemporaryDir> dir_;
     QString path_;
