@@ -22,7 +22,8 @@ constexpr int pathRole = Qt::UserRole;
 
 QString absoluteFolder(const QString& folder)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    return QDir::cleanPath(
+        QDir::isAbsolutePath(folder) ? folder : QDir::current().absoluteFilePath(folder));
 }
 
 // A folder, drawn at 16 x 16 logical pixels for both usual pixel ratios: the style's own

@@ -231,7 +231,9 @@ Drive DriveTable::driveOf(const QString& pathOrDrive) const
     for (const Drive& d : all)
         if (d.text() == pathOrDrive)
             return d;
-    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(pathOrDrive));
+    const QString path = QDir::cleanPath(QDir::isAbsolutePath(pathOrDrive)
+            ? pathOrDrive
+            : QDir::current().absoluteFilePath(pathOrDrive));
     Drive best = all.front();
     for (const Drive& d : all)
         if (holds(d.mountPoint, path) && d.mountPoint.size() > best.mountPoint.size())

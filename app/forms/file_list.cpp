@@ -113,7 +113,8 @@ void FileListBox::showEvent(QShowEvent* event)
 
 void FileListBox::setPath(const QString& folder)
 {
-    const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    const QString clean = QDir::cleanPath(
+        QDir::isAbsolutePath(folder) ? folder : QDir::current().absoluteFilePath(folder));
     if (clean == path_.get())
         return;
     read(clean, pattern_.get()); // fails before the path changes

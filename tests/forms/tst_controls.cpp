@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -374,6 +375,23 @@ private Q_SLOTS:
             QCOMPARE(f.list->item(r)->data(Qt::UserRole).toString(), f.path(shown.last()));
         }
         QCOMPARE(shown, subs);
+    }
+
+    // A relative path names a folder from the working folder, in both kinds of list.
+    void relativePathsFromTheWorkingFolder()
+    {
+        FolderFixture f;
+        QVERIFY(QDir(f.root.path()).mkpath("a/b"));
+        writeFile(f.path("a/b/x.gif"), "x");
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(f.path("a")));
+        f.list->setPath("b/../b");
+        QCOMPARE(f.list->path(), f.path("a/b"));
+        forms::FileListBox files(&f.window);
+        files.setPath("b");
+        QCOMPARE(files.path(), f.path("a/b"));
+        QCOMPARE(files.count(), 1);
     }
 
     // A sub-folder that is there but cannot be listed says why; the folder shown stays.
