@@ -166,11 +166,10 @@ const forms::Picture& Form1::Picture4() const
 void Form1::createMenus()
 {
     QMenuBar* bar = menuBar();
-    // Made whole before it joins its menu, so that the menu is told of it once. Each subsystem
-    // wires its commands before the window is shown (tst_startup holds every command enabled
-    // to a handler): an item disabled until then told its menu of the change, once for every
-    // item. The menu shows the first key; the others are the keys a Linux desktop gives the
-    // same command.
+    // Made whole before it joins its menu, so that the menu is told of it once; enabled from
+    // the start, as every subsystem wires its commands before the window shows (tst_startup
+    // holds each enabled command to a handler). The menu shows the first key; the others are
+    // the keys a Linux desktop gives the same command.
     const auto item
         = [](QMenu* menu, const QString& caption, const QList<QKeySequence>& keys = {}) {
               auto* action = new QAction(caption, menu);
