@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 #if defined(__x86_64__)
-#include <sys/platform/x86.h>
+#include <cpuid.h>
 #endif
 
 #include <jerror.h> // after jpeglib.h, which it needs
@@ -232,9 +232,9 @@ std::vector<Span> spans(int from, int to)
 constexpr std::size_t blockBytes = 16;
 
 // The two loops below run on many thousands of bytes a row: each is built twice, for any
-// processor and for those with AVX2, and the decode takes the AVX2 copy where glibc found AVX2
-// usable. (The compiler's own per-processor copies would have every start ask the processor
-// again, a dozen cpuid instructions, which take microseconds each in a virtual machine.)
+// processor and for those with AVX2, and the first decode asks the processor which to run.
+// (The compiler's own per-processor copies would have every start ask it, whether it decodes
+// or not, with a dozen cpuid instructions, which take microseconds each in a virtual machine.)
 
 // `sums[i] += weight * bytes[i]` for `count` bytes, a whole number of blocks.
 [[gnu::always_inline]] inline void addWeightedBody(
@@ -318,10 +318,26 @@ struct RowLoops
     void (*sumAcross)(const std::uint32_t*, const Span*, int, QRgb*) = sumAcrossAny;
 };
 
+#if defined(__x86_64__)
+// The processor has AVX2 and the system keeps its registers across task switches.
+bool avx2Usable()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
+        return false;
+    unsigned low = 0, high = 0;
+    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned sseAndAvxState = 0x6;
+    return (low & sseAndAvxState) == sseAndAvxState && __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0
+        && (b & bit_AVX2) != 0;
+}
+#endif
+
 RowLoops rowLoops()
 {
 #if defined(__x86_64__)
-    if (CPU_FEATURE_ACTIVE(AVX2))
+    static const bool avx2 = avx2Usable(); // a fact of the machine, asked once
+    if (avx2)
         return { addWeightedAvx2, sumAcrossAvx2 };
 #endif
     return {};
