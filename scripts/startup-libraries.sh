@@ -15,7 +15,7 @@ mkdir -p "$work/folder"
 cp "$root/tests/picture/fixtures/jpeg-progressive-32x32.jpg" "$work/folder/"
 # The bindings of one start of VIEWER, as "from-library to-library symbol" lines.
 bindings() {
-  rm -rf "$work/home" "$work"/log.*
+  rm -rf "${work:?}/home" "$work"/log.*
   mkdir -p "$work/home"
   (cd "$work/folder" && env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_RUNTIME_DIR="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
