@@ -237,13 +237,30 @@ bool usersAlone(const QByteArray& folder)
         && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
+// Binds `socket` to `address`, in place of a socket file an ended copy of the same process
+// number left there.
+bool bindTo(int socket, const sockaddr_un& address)
+{
+    const auto bind = [&] {
+        return ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    };
+    if (bind())
+        return true;
+    if (errno != EADDRINUSE)
+        return false;
+    ::unlink(address.sun_path);
+    return bind();
+}
+
 } // namespace
 
 bool HandoverServer::listen(const QString& folder)
 {
     const QString path = handoverSocketPath(folder);
     const QString where = QFileInfo(path).path();
-    QDir().mkpath(where);
+    const QByteArray whereNative = forms::nativePath(where);
+    // The folder is made only when it is not there (it is the lock's, usually).
+    const bool alone = usersAlone(whereNative) || (QDir().mkpath(where) && usersAlone(whereNative));
     // The socket file is made for the user alone (mode 0700) where only the user can reach it,
     // then moved into place, so it is never reachable before: beside it when its folder is
     // the user's alone (the runtime folder is), else in a folder of its own. The lock holder
@@ -251,9 +268,8 @@ bool HandoverServer::listen(const QString& folder)
     const QByteArray target = forms::nativePath(path);
     QByteArray staging;
     QByteArray inside;
-    if (usersAlone(forms::nativePath(where))) {
+    if (alone) {
         inside = target + '.' + QByteArray::number(::getpid());
-        ::unlink(inside.constData()); // an ended copy's of the same process number
     } else {
         staging = target + ".XXXXXX";
         if (!::mkdtemp(staging.data())) {
@@ -269,8 +285,7 @@ bool HandoverServer::listen(const QString& folder)
         error_ = QStringLiteral("The socket's path is too long");
     else if (socket < 0)
         error_ = systemError("socket");
-    else if (!(ok = ::bind(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address)
-                     == 0))
+    else if (!(ok = bindTo(socket, *address)))
         error_ = systemError("bind");
     else if (!(ok = ::chmod(inside.constData(), 0700) == 0 && ::listen(socket, 50) == 0
                      && ::rename(inside.constData(), target.constData()) == 0))

@@ -8,7 +8,10 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QSysInfo>
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -53,7 +56,9 @@ enum class LockResult { Taken, HeldByLiveCopy, Failed };
 // The program's name as QLockFile records it: the name of the running executable.
 QByteArray programName()
 {
-    QByteArray target = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toUtf8();
+    std::array<char, PATH_MAX> link {};
+    const ssize_t size = ::readlink("/proc/self/exe", link.data(), link.size());
+    QByteArray target(link.data(), std::max<ssize_t>(size, 0));
     const QByteArray deleted(" (deleted)");
     if (target.endsWith(deleted))
         target.chop(deleted.size());
@@ -73,8 +78,13 @@ int makeLockFile(const QString& path, QLockFile::LockError& error)
 {
     const QByteArray native = QFile::encodeName(path);
     const QByteArray own = native + '.' + QByteArray::number(QCoreApplication::applicationPid());
-    ::unlink(own.constData()); // an ended copy's of the same process number
-    const int fd = ::open(own.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const auto create
+        = [&own] { return ::open(own.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); };
+    int fd = create();
+    if (fd < 0 && errno == EEXIST) {
+        ::unlink(own.constData()); // an ended copy's of the same process number
+        fd = create();
+    }
     if (fd < 0) {
         error = errno == EACCES || errno == EROFS ? QLockFile::PermissionError
                                                   : QLockFile::UnknownError;
@@ -156,10 +166,14 @@ bool ProcessProgramService::previousInstance()
     QStringList failures;
     const auto lockIn = [this, &failures](const QString& folder) -> std::optional<bool> {
         const QString path = folder + "/lumora-viewer.lock";
-        if (isOtherThanFile(path))
-            QFile::remove(path);
         QLockFile::LockError error = QLockFile::NoError;
-        if (const int fd = makeLockFile(path, error); fd >= 0) {
+        int fd = makeLockFile(path, error);
+        // Something other than a file in its place (a FIFO, a socket, a link) is removed.
+        if (fd < 0 && error == QLockFile::LockFailedError && isOtherThanFile(path)) {
+            QFile::remove(path);
+            fd = makeLockFile(path, error);
+        }
+        if (fd >= 0) {
             madeLock_ = fd;
             madeLockPath_ = path;
             folder_ = folder;

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include <jerror.h> // after jpeglib.h, which it needs
 
@@ -228,11 +231,13 @@ std::vector<Span> spans(int from, int to)
 // compiler makes wide at any optimisation): their buffers are padded to whole blocks.
 constexpr std::size_t blockBytes = 16;
 
-// The two loops below run on many thousands of bytes a row: each has a copy for processors
-// with AVX2 as well, picked when the program starts.
+// The two loops below run on many thousands of bytes a row: each is built twice, for any
+// processor and for those with AVX2, and the first decode asks the processor which to run.
+// (The compiler's own per-processor copies would have every start ask it, whether it decodes
+// or not, with a dozen cpuid instructions, which take microseconds each in a virtual machine.)
 
 // `sums[i] += weight * bytes[i]` for `count` bytes, a whole number of blocks.
-[[gnu::target_clones("avx2", "default")]] void addWeighted(
+[[gnu::always_inline]] inline void addWeightedBody(
     std::uint32_t* sums, const uchar* bytes, std::size_t count, std::uint32_t weight)
 {
     for (std::size_t i = 0; i < count; i += blockBytes) {
@@ -253,7 +258,7 @@ using Lanes [[gnu::vector_size(16)]] = std::uint32_t;
 // source pixel added to the target pixel it starts in and the rest of it to the next, which a
 // source pixel reaches only as the one before it ends (a target pixel is at least one source
 // pixel wide).
-[[gnu::target_clones("avx2", "default")]] void sumAcross(
+[[gnu::always_inline]] inline void sumAcrossBody(
     const std::uint32_t* down, const Span* across, int width, QRgb* out)
 {
     constexpr std::uint32_t half = 1U << (weightBits - downFraction - 1);
@@ -281,6 +286,63 @@ using Lanes [[gnu::vector_size(16)]] = std::uint32_t;
     store(target, sum);
 }
 
+void addWeightedAny(
+    std::uint32_t* sums, const uchar* bytes, std::size_t count, std::uint32_t weight)
+{
+    addWeightedBody(sums, bytes, count, weight);
+}
+
+void sumAcrossAny(const std::uint32_t* down, const Span* across, int width, QRgb* out)
+{
+    sumAcrossBody(down, across, width, out);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void addWeightedAvx2(
+    std::uint32_t* sums, const uchar* bytes, std::size_t count, std::uint32_t weight)
+{
+    addWeightedBody(sums, bytes, count, weight);
+}
+
+[[gnu::target("avx2")]] void sumAcrossAvx2(
+    const std::uint32_t* down, const Span* across, int width, QRgb* out)
+{
+    sumAcrossBody(down, across, width, out);
+}
+#endif
+
+// The copies of the two loops this processor runs.
+struct RowLoops
+{
+    void (*addWeighted)(std::uint32_t*, const uchar*, std::size_t, std::uint32_t) = addWeightedAny;
+    void (*sumAcross)(const std::uint32_t*, const Span*, int, QRgb*) = sumAcrossAny;
+};
+
+#if defined(__x86_64__)
+// The processor has AVX2 and the system keeps its registers across task switches.
+bool avx2Usable()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
+        return false;
+    unsigned low = 0, high = 0;
+    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned sseAndAvxState = 0x6;
+    return (low & sseAndAvxState) == sseAndAvxState && __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0
+        && (b & bit_AVX2) != 0;
+}
+#endif
+
+RowLoops rowLoops()
+{
+#if defined(__x86_64__)
+    static const bool avx2 = avx2Usable(); // a fact of the machine, asked once
+    if (avx2)
+        return { addWeightedAvx2, sumAcrossAvx2 };
+#endif
+    return {};
+}
+
 // Decodes every row and averages it into `result`, a row at a time: the full-scale rows
 // are never all held. False on any error or warning. Its buffers live across the calls that
 // may jump back, which happen in functions of their own.
@@ -298,8 +360,9 @@ bool readRowsShrunk(Decoder& d, QImage& result)
     // filled, and the next one.
     std::vector<std::uint32_t> down0(rowBytes, 0), down1(rowBytes, 0);
     int filling = 0; // the target row down0 holds
+    const RowLoops loops = rowLoops();
     const auto emit = [&] {
-        sumAcross(
+        loops.sumAcross(
             down0.data(), across.data(), width, reinterpret_cast<QRgb*>(result.scanLine(filling)));
         down0.swap(down1);
         std::fill(down1.begin(), down1.end(), 0);
@@ -312,9 +375,9 @@ bool readRowsShrunk(Decoder& d, QImage& result)
         const Span& v = down[std::size_t(y)];
         while (filling < v.target)
             emit();
-        addWeighted(down0.data(), row.data(), rowBytes, v.first);
+        loops.addWeighted(down0.data(), row.data(), rowBytes, v.first);
         if (v.rest != 0)
-            addWeighted(down1.data(), row.data(), rowBytes, v.rest);
+            loops.addWeighted(down1.data(), row.data(), rowBytes, v.rest);
     }
     while (filling < outHeight)
         emit();

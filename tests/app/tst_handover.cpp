@@ -207,11 +207,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QLocalSocket::UnconnectedState, 10000);
     }
 
+    // A copy that ended at once (as "Exit" does) leaves its socket file behind: in its place,
+    // or, when it ended while making it, beside it under the name a copy of the same process
+    // number makes it under.
+    void socketLeftByAnEndedCopyIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("suffix");
+        QTest::newRow("in its place") << QByteArray();
+        QTest::newRow("made by a copy of this process number")
+            << "." + QByteArray::number(::getpid());
+    }
     void socketLeftByAnEndedCopyIsReplaced()
     {
-        // A copy that ended at once (as "Exit" does) leaves its socket file behind.
+        QFETCH(QByteArray, suffix);
         TestHome home;
-        const QByteArray file = QFile::encodeName(handoverSocketPath());
+        const QByteArray file = QFile::encodeName(handoverSocketPath()) + suffix;
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(fd >= 0);
         sockaddr_un address {};
@@ -219,12 +229,13 @@ private Q_SLOTS:
         qstrncpy(address.sun_path, file.constData(), sizeof address.sun_path);
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd);
-        QVERIFY(QFile::exists(handoverSocketPath()));
+        QVERIFY(QFile::exists(QFile::decodeName(file)));
 
         QVERIFY(!handOverPath(home.path(), 2000)); // nobody listens there
         HandoverServer server;
         QVERIFY2(server.listen(), qPrintable(server.errorString()));
         QVERIFY(handOverWhileServing(home.path()));
+        QCOMPARE(QDir(home.runtimeDir()).entryList(QDir::System), { "lumora-viewer.socket" });
     }
 
     void noRunningCopy()

@@ -151,6 +151,19 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(cache));
     }
 
+    // A copy of the same process number that ended while making its lock file left it under
+    // the name the file is made under before it is linked into place.
+    void madeFileLeftBeside()
+    {
+        const QString beside
+            = lockPath_ + '.' + QString::number(QCoreApplication::applicationPid());
+        writeFile(beside, "1\nleft\n");
+        forms::ProcessProgramService program;
+        QVERIFY(!program.previousInstance());
+        QCOMPARE(lockHolder(lockPath_), QCoreApplication::applicationPid());
+        QVERIFY(!QFileInfo::exists(beside));
+    }
+
     void leftLockFile_data()
     {
         const QByteArray name
