@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The program's style draws every frame of the main window in the pixels of the style it stands
+// on, at every pixel ratio and in every state the rows give.
+#include <QAbstractAnimation>
+#include <QFrame>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStringListModel>
+#include <QStyleFactory>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/app_style.h"
+
+namespace {
+
+using MakeWidget = std::function<std::unique_ptr<QWidget>()>;
+
+std::unique_ptr<QWidget> frame(int shape, int lineWidth, QSize size)
+{
+    auto widget = std::make_unique<QFrame>();
+    widget->setFrameStyle(shape);
+    widget->setLineWidth(lineWidth);
+    widget->resize(size);
+    return widget;
+}
+
+// The main window's lists: light grey, as the window sets them.
+std::unique_ptr<QWidget> greyList(QSize size)
+{
+    auto list = std::make_unique<QListView>();
+    auto* model = new QStringListModel({ "photo.jpg" }, list.get());
+    list->setModel(model);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, QColor(224, 224, 224));
+    palette.setColor(QPalette::Button, QColor(224, 224, 224));
+    list->setPalette(palette);
+    list->resize(size);
+    return list;
+}
+
+std::unique_ptr<QWidget> menuBar(int width)
+{
+    auto bar = std::make_unique<QMenuBar>();
+    for (const char* title : { "&File", "&View", "&Option", "&Help" })
+        bar->addMenu(title);
+    bar->resize(width, bar->sizeHint().height());
+    return bar;
+}
+
+QImage rendered(QWidget& widget, QStyle& style, qreal ratio)
+{
+    widget.setStyle(&style);
+    QImage canvas(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(QColor(250, 0, 250));
+    widget.render(&canvas);
+    return canvas;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MakeWidget)
+
+class StyleTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void drawsAsItsBase_data()
+    {
+        QTest::addColumn<MakeWidget>("make");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<qreal>("ratio");
+        const auto rows = [](const char* name, const MakeWidget& make) {
+            for (const bool enabled : { true, false })
+                for (const qreal ratio : { 1.0, 1.5, 2.0 })
+                    QTest::addRow("%s, %s, ratio %g", name, enabled ? "enabled" : "disabled", ratio)
+                        << make << enabled << ratio;
+        };
+        constexpr int sunkenBox = QFrame::Box | QFrame::Sunken;
+        constexpr int raisedBox = QFrame::Box | QFrame::Raised;
+        constexpr int sunkenPanel = QFrame::Panel | QFrame::Sunken;
+        constexpr int raisedPanel = QFrame::Panel | QFrame::Raised;
+        rows("file's information box", [] { return frame(sunkenBox, 1, { 161, 73 }); });
+        rows("raised box", [] { return frame(raisedBox, 1, { 40, 30 }); });
+        rows("box of 4 x 4", [] { return frame(sunkenBox, 1, { 4, 4 }); });
+        rows("box of 5 x 5", [] { return frame(sunkenBox, 1, { 5, 5 }); });
+        rows("box two pixels wide", [] { return frame(sunkenBox, 2, { 40, 30 }); });
+        rows("plain box", [] { return frame(QFrame::Box | QFrame::Plain, 1, { 40, 30 }); });
+        rows("picture pane", [] { return frame(sunkenPanel, 2, { 457, 393 }); });
+        rows("raised panel", [] { return frame(raisedPanel, 1, { 30, 20 }); });
+        rows("panel three pixels wide", [] { return frame(sunkenPanel, 3, { 30, 20 }); });
+        rows("panel of 6 x 6", [] { return frame(sunkenPanel, 2, { 6, 6 }); });
+        rows("panel of 7 x 7", [] { return frame(sunkenPanel, 2, { 7, 7 }); });
+        rows("panel of 7 x 40", [] { return frame(sunkenPanel, 2, { 7, 40 }); });
+        rows("styled panel", [] { return frame(QFrame::StyledPanel, 1, { 50, 40 }); });
+        rows("file list", [] { return greyList({ 161, 136 }); });
+        rows("list of 2 x 2", [] { return greyList({ 2, 2 }); });
+        rows("menu bar", [] { return menuBar(632); });
+    }
+    void drawsAsItsBase()
+    {
+        QFETCH(MakeWidget, make);
+        QFETCH(bool, enabled);
+        QFETCH(qreal, ratio);
+        ProgramStyle program(QStyleFactory::create("Fusion"));
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+        const std::unique_ptr<QWidget> widget = make();
+        widget->setEnabled(enabled);
+        const QImage base = rendered(*widget, *fusion, ratio);
+        QCOMPARE(rendered(*widget, program, ratio), base);
+    }
+
+    void frameFollowsItsPalette()
+    {
+        // A frame drawn again after its colours change has the new ones.
+        ProgramStyle program(QStyleFactory::create("Fusion"));
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+        const std::unique_ptr<QWidget> pane = frame(QFrame::Panel | QFrame::Sunken, 2, { 40, 30 });
+        const QImage before = rendered(*pane, program, 1);
+        QPalette palette = pane->palette();
+        palette.setColor(QPalette::Dark, Qt::red);
+        palette.setColor(QPalette::Light, Qt::blue);
+        palette.setColor(QPalette::Window, Qt::darkCyan);
+        pane->setPalette(palette);
+        const QImage after = rendered(*pane, program, 1);
+        QVERIFY(after != before);
+        QCOMPARE(after, rendered(*pane, *fusion, 1));
+    }
+
+    void mainWindowPlacesItsContentsAtOnce()
+    {
+        // No animation runs to put the window's contents in place; they are there when shown.
+        QApplication::setStyle(new ProgramStyle(QStyleFactory::create("Fusion")));
+        QMainWindow window;
+        auto* contents = new QWidget;
+        window.setCentralWidget(contents);
+        window.resize(300, 200);
+        window.show();
+        QCOMPARE(window.findChildren<QAbstractAnimation*>().size(), 0);
+        QCOMPARE(contents->geometry(), window.rect());
+    }
+};
+
+QTEST_MAIN(StyleTest)
+#include "tst_style.moc"
