@@ -74,6 +74,36 @@ bool fillsShadedFrame(const QPainter& painter, const QStyleOptionFrame& frame)
         && frame.palette.light().color().alpha() == 255 && forms::drawsWholePixels(painter);
 }
 
+// A button's panel wider than `narrowButton`: the same in every column between its rounded
+// ends, so it is drawn that narrow and its middle column stretched to the width asked for.
+constexpr int narrowButton = 16;
+
+void drawStretchedButton(
+    const QStyle& base, const QStyleOption& option, QPainter& painter, const QWidget* widget)
+{
+    const QRect area = option.rect;
+    QStyleOptionButton button;
+    if (const auto* given = qstyleoption_cast<const QStyleOptionButton*>(&option))
+        button = *given;
+    else
+        button.QStyleOption::operator=(option);
+    button.rect = QRect(0, 0, narrowButton, area.height());
+    QImage narrow(button.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    narrow.fill(Qt::transparent);
+    {
+        QPainter narrowPainter(&narrow);
+        base.drawPrimitive(QStyle::PE_PanelButtonCommand, &button, &narrowPainter, widget);
+    }
+    constexpr int half = narrowButton / 2;
+    const int height = area.height();
+    painter.drawImage(
+        QRect(area.left(), area.top(), half, height), narrow, QRect(0, 0, half, height));
+    painter.drawImage(QRect(area.left() + half, area.top(), area.width() - narrowButton, height),
+        narrow, QRect(half, 0, 1, height));
+    painter.drawImage(QRect(area.right() + 1 - half, area.top(), half, height), narrow,
+        QRect(half, 0, half, height));
+}
+
 bool isPlainColour(const QBrush& brush)
 {
     return brush.style() == Qt::SolidPattern && brush.color().alpha() == 255;
@@ -113,6 +143,13 @@ void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         && !(widget && widget->inherits("QComboBoxPrivateContainer"))
         && forms::drawsWholePixels(*painter)) {
         fillRing(*painter, option->rect, fusionOutline(option->palette).lighter(108));
+        return;
+    }
+    // A wide button or drop-down: its panel is three smoothed rounded rectangles, whose cost
+    // grows with their width.
+    if (fusion_ && element == PE_PanelButtonCommand && option->rect.width() > 2 * narrowButton
+        && forms::drawsWholePixels(*painter)) {
+        drawStretchedButton(*baseStyle(), *option, *painter, widget);
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);

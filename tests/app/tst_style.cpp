@@ -2,12 +2,15 @@
 // The program's style draws every frame of the main window in the pixels of the style it stands
 // on, at every pixel ratio and in every state the rows give.
 #include <QAbstractAnimation>
+#include <QComboBox>
 #include <QFrame>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStringListModel>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -48,6 +51,19 @@ std::unique_ptr<QWidget> menuBar(int width)
         bar->addMenu(title);
     bar->resize(width, bar->sizeHint().height());
     return bar;
+}
+
+// The main window's drop-downs: light grey, one entry shown.
+std::unique_ptr<QWidget> dropDown(Qt::LayoutDirection direction)
+{
+    auto box = std::make_unique<QComboBox>();
+    box->addItems({ "ALL Readable Format", "*.bmp" });
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Button, QColor(224, 224, 224));
+    box->setPalette(palette);
+    box->setLayoutDirection(direction);
+    box->resize(161, 21);
+    return box;
 }
 
 QImage rendered(QWidget& widget, QStyle& style, qreal ratio)
@@ -99,6 +115,8 @@ private Q_SLOTS:
         rows("file list", [] { return greyList({ 161, 136 }); });
         rows("list of 2 x 2", [] { return greyList({ 2, 2 }); });
         rows("menu bar", [] { return menuBar(632); });
+        rows("drop-down", [] { return dropDown(Qt::LeftToRight); });
+        rows("drop-down right to left", [] { return dropDown(Qt::RightToLeft); });
     }
     void drawsAsItsBase()
     {
@@ -111,6 +129,65 @@ private Q_SLOTS:
         widget->setEnabled(enabled);
         const QImage base = rendered(*widget, *fusion, ratio);
         QCOMPARE(rendered(*widget, program, ratio), base);
+    }
+
+    // Buttons and drop-downs of every state and width, on clear and on painted ground.
+    void buttonPanelsAsItsBase_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("features");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("clear");
+        const struct
+        {
+            const char* name;
+            QStyle::State state;
+            QStyleOptionButton::ButtonFeatures features;
+        } kinds[] = {
+            { "plain", QStyle::State_Enabled, {} },
+            { "with focus",
+                QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange,
+                {} },
+            { "pressed", QStyle::State_Enabled | QStyle::State_Sunken, {} },
+            { "under the pointer", QStyle::State_Enabled | QStyle::State_MouseOver, {} },
+            { "default", QStyle::State_Enabled, QStyleOptionButton::DefaultButton },
+            { "flat", QStyle::State_Enabled, QStyleOptionButton::Flat },
+            { "disabled", QStyle::State_None, {} },
+        };
+        for (const auto& kind : kinds)
+            for (const QSize size :
+                { QSize(32, 21), QSize(33, 21), QSize(161, 21), QSize(300, 45) })
+                for (const qreal ratio : { 1.0, 2.0 })
+                    for (const bool clear : { true, false })
+                        QTest::addRow("%s, %dx%d, ratio %g, %s", kind.name, size.width(),
+                            size.height(), ratio, clear ? "clear" : "painted")
+                            << int(kind.state) << int(kind.features) << size << ratio << clear;
+    }
+    void buttonPanelsAsItsBase()
+    {
+        QFETCH(int, state);
+        QFETCH(int, features);
+        QFETCH(QSize, size);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, clear);
+        ProgramStyle program(QStyleFactory::create("Fusion"));
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+        QWidget widget;
+        QStyleOptionButton option;
+        option.initFrom(&widget);
+        option.state = QStyle::State(state);
+        option.features = QStyleOptionButton::ButtonFeatures(features);
+        option.rect = QRect(QPoint(3, 2), size);
+        const auto drawn = [&](const QStyle& style) {
+            QImage canvas((size + QSize(6, 4)) * ratio, QImage::Format_ARGB32_Premultiplied);
+            canvas.setDevicePixelRatio(ratio);
+            canvas.fill(clear ? QColor(Qt::transparent) : QColor(90, 140, 200));
+            QPainter painter(&canvas);
+            style.drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, &widget);
+            return canvas;
+        };
+        QCOMPARE(drawn(program), drawn(*fusion));
     }
 
     void frameFollowsItsPalette()
