@@ -5,6 +5,7 @@
 #include "app/forms/pixel_lines.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QStyleOption>
 
@@ -74,8 +75,9 @@ bool fillsShadedFrame(const QPainter& painter, const QStyleOptionFrame& frame)
         && frame.palette.light().color().alpha() == 255 && forms::drawsWholePixels(painter);
 }
 
-// A button's panel wider than `narrowButton`: the same in every column between its rounded
-// ends, so it is drawn that narrow and its middle column stretched to the width asked for.
+// A drop-down's button panel wider than `narrowButton`: the same in every column between its
+// rounded ends, so it is drawn that narrow and its middle column stretched to the width asked
+// for.
 constexpr int narrowButton = 16;
 
 void drawStretchedButton(
@@ -145,10 +147,11 @@ void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         fillRing(*painter, option->rect, fusionOutline(option->palette).lighter(108));
         return;
     }
-    // A wide button or drop-down: its panel is three smoothed rounded rectangles, whose cost
-    // grows with their width.
-    if (fusion_ && element == PE_PanelButtonCommand && option->rect.width() > 2 * narrowButton
-        && forms::drawsWholePixels(*painter)) {
+    // A wide drop-down: its panel is three smoothed rounded rectangles, whose cost grows with
+    // their width. Push buttons keep the base style's drawing: drawn through their own painter
+    // their middle differs from a narrow one's by a level in places.
+    if (fusion_ && element == PE_PanelButtonCommand && qobject_cast<const QComboBox*>(widget)
+        && option->rect.width() > 2 * narrowButton && forms::drawsWholePixels(*painter)) {
         drawStretchedButton(*baseStyle(), *option, *painter, widget);
         return;
     }

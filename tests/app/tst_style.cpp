@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QStringListModel>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -66,6 +67,13 @@ std::unique_ptr<QWidget> dropDown(Qt::LayoutDirection direction)
     return box;
 }
 
+std::unique_ptr<QWidget> pushButton(QSize size)
+{
+    auto button = std::make_unique<QPushButton>("&OK");
+    button->resize(size);
+    return button;
+}
+
 QImage rendered(QWidget& widget, QStyle& style, qreal ratio)
 {
     widget.setStyle(&style);
@@ -117,6 +125,8 @@ private Q_SLOTS:
         rows("menu bar", [] { return menuBar(632); });
         rows("drop-down", [] { return dropDown(Qt::LeftToRight); });
         rows("drop-down right to left", [] { return dropDown(Qt::RightToLeft); });
+        rows("push button", [] { return pushButton({ 80, 30 }); });
+        rows("picture button", [] { return pushButton({ 57, 57 }); });
     }
     void drawsAsItsBase()
     {
@@ -131,11 +141,10 @@ private Q_SLOTS:
         QCOMPARE(rendered(*widget, program, ratio), base);
     }
 
-    // Buttons and drop-downs of every state and width, on clear and on painted ground.
+    // The panels of drop-downs of every state and width, on clear and on painted ground.
     void buttonPanelsAsItsBase_data()
     {
         QTest::addColumn<int>("state");
-        QTest::addColumn<int>("features");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<bool>("clear");
@@ -143,17 +152,14 @@ private Q_SLOTS:
         {
             const char* name;
             QStyle::State state;
-            QStyleOptionButton::ButtonFeatures features;
         } kinds[] = {
-            { "plain", QStyle::State_Enabled, {} },
+            { "plain", QStyle::State_Enabled },
             { "with focus",
-                QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange,
-                {} },
-            { "pressed", QStyle::State_Enabled | QStyle::State_Sunken, {} },
-            { "under the pointer", QStyle::State_Enabled | QStyle::State_MouseOver, {} },
-            { "default", QStyle::State_Enabled, QStyleOptionButton::DefaultButton },
-            { "flat", QStyle::State_Enabled, QStyleOptionButton::Flat },
-            { "disabled", QStyle::State_None, {} },
+                QStyle::State_Enabled | QStyle::State_HasFocus
+                    | QStyle::State_KeyboardFocusChange },
+            { "pressed", QStyle::State_Enabled | QStyle::State_Sunken },
+            { "under the pointer", QStyle::State_Enabled | QStyle::State_MouseOver },
+            { "disabled", QStyle::State_None },
         };
         for (const auto& kind : kinds)
             for (const QSize size :
@@ -162,22 +168,20 @@ private Q_SLOTS:
                     for (const bool clear : { true, false })
                         QTest::addRow("%s, %dx%d, ratio %g, %s", kind.name, size.width(),
                             size.height(), ratio, clear ? "clear" : "painted")
-                            << int(kind.state) << int(kind.features) << size << ratio << clear;
+                            << int(kind.state) << size << ratio << clear;
     }
     void buttonPanelsAsItsBase()
     {
         QFETCH(int, state);
-        QFETCH(int, features);
         QFETCH(QSize, size);
         QFETCH(qreal, ratio);
         QFETCH(bool, clear);
         ProgramStyle program(QStyleFactory::create("Fusion"));
         const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
-        QWidget widget;
+        QComboBox widget;
         QStyleOptionButton option;
         option.initFrom(&widget);
         option.state = QStyle::State(state);
-        option.features = QStyleOptionButton::ButtonFeatures(features);
         option.rect = QRect(QPoint(3, 2), size);
         const auto drawn = [&](const QStyle& style) {
             QImage canvas((size + QSize(6, 4)) * ratio, QImage::Format_ARGB32_Premultiplied);
