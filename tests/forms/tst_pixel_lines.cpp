@@ -53,9 +53,10 @@ private Q_SLOTS:
             }),
                 Draw([=](QPainter& p) { forms::fillRing(p, area, ink); }));
         };
-        const auto row = [](const char* name, std::pair<Draw, Draw> both, QPoint shift = {}) {
-            QTest::newRow(name) << both.first << both.second << shift;
-        };
+        const auto row
+            = [](const char* name, const std::pair<Draw, Draw>& both, QPoint shift = {}) {
+                  QTest::newRow(name) << both.first << both.second << shift;
+              };
         row("line across", line({ 2, 5 }, { 30, 5 }));
         row("line down", line({ 7, 1 }, { 7, 25 }));
         row("line drawn backwards", line({ 30, 9 }, { 3, 9 }));
@@ -88,7 +89,7 @@ private Q_SLOTS:
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<Draw>("setUp");
         QTest::addColumn<bool>("whole");
-        const auto row = [](const char* name, qreal ratio, Draw setUp, bool whole) {
+        const auto row = [](const char* name, qreal ratio, const Draw& setUp, bool whole) {
             QTest::newRow(name) << ratio << setUp << whole;
         };
         row(
