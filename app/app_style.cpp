@@ -133,9 +133,10 @@ QIcon ProgramStyle::standardIcon(
     });
 }
 
-// The frames below are lines of whole pixels, which Fusion draws with a pen, pixel by pixel; they
-// are filled here in the same pixels wherever nothing but whole pixels is drawn (a pixel ratio
-// of 1, plain colours). Elsewhere the base style draws them.
+// The frames below are lines of whole pixels, which Fusion draws with a pen, pixel by pixel, and
+// the drop-downs' panels are the same in every middle column: both are drawn here in Fusion's
+// pixels for less work wherever whole pixels are drawn one to one (a pixel ratio of 1, plain
+// colours). Elsewhere the base style draws them.
 
 void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
     QPainter* painter, const QWidget* widget) const
