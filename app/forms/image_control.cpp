@@ -2,6 +2,7 @@
 #include "app/forms/image_control.h"
 
 #include "app/forms/event_guard.h"
+#include "app/forms/pixel_lines.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -159,8 +160,13 @@ void ImageControl::paintEvent(QPaintEvent* event)
         painter.setClipping(false);
     }
     if (border_) {
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        const QColor colour = palette().color(QPalette::WindowText);
+        if (colour.alpha() == 255 && drawsWholePixels(painter)) {
+            fillRing(painter, rect(), colour);
+        } else {
+            painter.setPen(colour);
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
     }
 }
 
