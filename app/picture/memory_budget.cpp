@@ -209,7 +209,7 @@ std::unique_ptr<PixelMapping> MemoryBudget::takeKept(std::size_t length) const
         return nullptr;
     std::unique_ptr<PixelMapping> mapping = std::move(found->mapping);
     s.spares.erase(std::next(found).base());
-    s.kept -= qint64(length);
+    s.kept -= qint64(mapping->length());
     return mapping;
 }
 
