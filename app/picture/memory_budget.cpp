@@ -44,15 +44,25 @@ struct MemoryBudget::State
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    // With `mutex` held. Kept memory in the way of a decode that fits is given up for it.
+    // With `mutex` held. Kept memory in the way of a decode that fits is given up for it, and
+    // all of it for a picture prepared ahead.
     bool fits(qint64 bytes, For purpose, GivenUp& givenUp)
     {
         if (purpose == For::Ahead && showsWaiting > 0)
             return false;
         if (bytes > capacity - reserved)
             return false;
-        giveUpOldestWhile([&] { return bytes > capacity - reserved - kept; }, givenUp);
+        giveUpOldestWhile(
+            [&] { return purpose == For::Ahead || bytes > capacity - reserved - kept; }, givenUp);
         return true;
+    }
+
+    // With `mutex` held: `bytes` for `purpose`, which fit, are reserved.
+    void add(qint64 bytes, For purpose)
+    {
+        reserved += bytes;
+        if (purpose == For::Ahead)
+            ++aheadInFlight;
     }
 
     // With `mutex` held.
@@ -94,6 +104,7 @@ struct MemoryBudget::State
     std::condition_variable released;
     qint64 reserved = 0;
     int showsWaiting = 0;
+    int aheadInFlight = 0; // reservations of pictures prepared ahead
     std::vector<Spare> spares; // the oldest first
     qint64 kept = 0; // the bytes of `spares`
     std::condition_variable sparesChanged;
@@ -101,14 +112,16 @@ struct MemoryBudget::State
     std::thread reaper; // started with the first mapping kept
 };
 
-MemoryBudget::Reservation::Reservation(std::shared_ptr<State> state, qint64 bytes)
+MemoryBudget::Reservation::Reservation(std::shared_ptr<State> state, qint64 bytes, For purpose)
     : state_(std::move(state))
     , bytes_(bytes)
+    , purpose_(purpose)
 { }
 
 MemoryBudget::Reservation::Reservation(Reservation&& other) noexcept
     : state_(std::exchange(other.state_, nullptr))
     , bytes_(std::exchange(other.bytes_, 0))
+    , purpose_(other.purpose_)
 { }
 
 MemoryBudget::Reservation& MemoryBudget::Reservation::operator=(Reservation&& other) noexcept
@@ -117,6 +130,7 @@ MemoryBudget::Reservation& MemoryBudget::Reservation::operator=(Reservation&& ot
         release();
         state_ = std::exchange(other.state_, nullptr);
         bytes_ = std::exchange(other.bytes_, 0);
+        purpose_ = other.purpose_;
     }
     return *this;
 }
@@ -133,6 +147,8 @@ void MemoryBudget::Reservation::release()
     {
         const std::lock_guard lock(state_->mutex);
         state_->reserved -= bytes_;
+        if (purpose_ == For::Ahead)
+            --state_->aheadInFlight;
     }
     state_->released.notify_all();
     state_.reset();
@@ -168,8 +184,8 @@ std::optional<MemoryBudget::Reservation> MemoryBudget::tryReserve(qint64 bytes, 
     const std::lock_guard lock(state_->mutex);
     if (!state_->fits(bytes, purpose, givenUp))
         return std::nullopt;
-    state_->reserved += bytes;
-    return Reservation(state_, bytes);
+    state_->add(bytes, purpose);
+    return Reservation(state_, bytes, purpose);
 }
 
 std::optional<MemoryBudget::Reservation> MemoryBudget::reserve(qint64 bytes, For purpose) const
@@ -183,13 +199,13 @@ std::optional<MemoryBudget::Reservation> MemoryBudget::reserve(qint64 bytes, For
     if (purpose == For::Show)
         ++s.showsWaiting;
     s.released.wait(lock, [&] { return s.fits(bytes, purpose, givenUp); });
-    s.reserved += bytes;
+    s.add(bytes, purpose);
     if (purpose == For::Show) {
         --s.showsWaiting;
         lock.unlock();
         s.released.notify_all(); // pictures prepared ahead may go on
     }
-    return Reservation(state_, bytes);
+    return Reservation(state_, bytes, purpose);
 }
 
 std::size_t MemoryBudget::keptLength(std::size_t bytes)
@@ -222,6 +238,8 @@ void MemoryBudget::keep(std::unique_ptr<PixelMapping> mapping) const
     State::GivenUp givenUp;
     const std::lock_guard lock(state_->mutex);
     State& s = *state_;
+    if (s.aheadInFlight > 0)
+        return; // the mapping is given back as it goes, after the lock
     s.kept += qint64(mapping->length());
     s.spares.push_back({ std::move(mapping), State::Clock::now() });
     s.giveUpOldestWhile(

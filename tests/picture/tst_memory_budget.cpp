@@ -122,8 +122,8 @@ private Q_SLOTS:
     }
 
     // With 32 MB of pixel memory kept in a budget of 100 MB (ahead share 12.5 MB) and `held`
-    // reserved: is `bytes` for `purpose` admitted, and what stays kept? A decode gets what is
-    // kept when it needs the room, and only then.
+    // reserved: is `bytes` for `purpose` admitted, and what stays kept? A picture to show gets
+    // what is kept when it needs the room, and only then; one prepared ahead gets all of it.
     void keptMemoryGivesWay_data()
     {
         constexpr qint64 mb = 1 << 20;
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("keptAfter");
         QTest::newRow("fits beside it") << 0LL << 68 * mb << For::Show << true << 32 * mb;
         QTest::newRow("needs its room") << 0LL << 69 * mb << For::Show << true << 0LL;
-        QTest::newRow("needs its room, ahead") << 60 * mb << 10 * mb << For::Ahead << true << 0LL;
+        QTest::newRow("ahead, fits beside it") << 0LL << 10 * mb << For::Ahead << true << 0LL;
         QTest::newRow("would not fit even without it")
             << 60 * mb << 41 * mb << For::Show << false << 32 * mb;
     }
@@ -160,10 +160,15 @@ private Q_SLOTS:
         }
     }
 
-    // Pixel memory is kept only where it fits beside what is reserved, and only taken whole.
+    // Pixel memory is kept only where it fits beside what is reserved and while no picture is
+    // prepared ahead, and only taken whole.
     void keepsWithinTheCapacity()
     {
         const MemoryBudget budget(100LL << 20);
+        std::optional<MemoryBudget::Reservation> ahead = budget.tryReserve(1, For::Ahead);
+        budget.keep(std::make_unique<forms::PixelMapping>(16 << 20));
+        QCOMPARE(budget.kept(), 0);
+        ahead.reset();
         const auto holding = budget.tryReserve(70LL << 20, For::Show);
         budget.keep(std::make_unique<forms::PixelMapping>(32 << 20));
         QCOMPARE(budget.kept(), 0);
