@@ -57,14 +57,6 @@ struct MemoryBudget::State
         return true;
     }
 
-    // With `mutex` held: `bytes` for `purpose`, which fit, are reserved.
-    void add(qint64 bytes, For purpose)
-    {
-        reserved += bytes;
-        if (purpose == For::Ahead)
-            ++aheadInFlight;
-    }
-
     // With `mutex` held.
     template <typename Condition> void giveUpOldestWhile(Condition condition, GivenUp& givenUp)
     {
@@ -104,7 +96,6 @@ struct MemoryBudget::State
     std::condition_variable released;
     qint64 reserved = 0;
     int showsWaiting = 0;
-    int aheadInFlight = 0; // reservations of pictures prepared ahead
     std::vector<Spare> spares; // the oldest first
     qint64 kept = 0; // the bytes of `spares`
     std::condition_variable sparesChanged;
@@ -112,16 +103,14 @@ struct MemoryBudget::State
     std::thread reaper; // started with the first mapping kept
 };
 
-MemoryBudget::Reservation::Reservation(std::shared_ptr<State> state, qint64 bytes, For purpose)
+MemoryBudget::Reservation::Reservation(std::shared_ptr<State> state, qint64 bytes)
     : state_(std::move(state))
     , bytes_(bytes)
-    , purpose_(purpose)
 { }
 
 MemoryBudget::Reservation::Reservation(Reservation&& other) noexcept
     : state_(std::exchange(other.state_, nullptr))
     , bytes_(std::exchange(other.bytes_, 0))
-    , purpose_(other.purpose_)
 { }
 
 MemoryBudget::Reservation& MemoryBudget::Reservation::operator=(Reservation&& other) noexcept
@@ -130,7 +119,6 @@ MemoryBudget::Reservation& MemoryBudget::Reservation::operator=(Reservation&& ot
         release();
         state_ = std::exchange(other.state_, nullptr);
         bytes_ = std::exchange(other.bytes_, 0);
-        purpose_ = other.purpose_;
     }
     return *this;
 }
@@ -147,8 +135,6 @@ void MemoryBudget::Reservation::release()
     {
         const std::lock_guard lock(state_->mutex);
         state_->reserved -= bytes_;
-        if (purpose_ == For::Ahead)
-            --state_->aheadInFlight;
     }
     state_->released.notify_all();
     state_.reset();
@@ -184,8 +170,8 @@ std::optional<MemoryBudget::Reservation> MemoryBudget::tryReserve(qint64 bytes, 
     const std::lock_guard lock(state_->mutex);
     if (!state_->fits(bytes, purpose, givenUp))
         return std::nullopt;
-    state_->add(bytes, purpose);
-    return Reservation(state_, bytes, purpose);
+    state_->reserved += bytes;
+    return Reservation(state_, bytes);
 }
 
 std::optional<MemoryBudget::Reservation> MemoryBudget::reserve(qint64 bytes, For purpose) const
@@ -199,13 +185,13 @@ std::optional<MemoryBudget::Reservation> MemoryBudget::reserve(qint64 bytes, For
     if (purpose == For::Show)
         ++s.showsWaiting;
     s.released.wait(lock, [&] { return s.fits(bytes, purpose, givenUp); });
-    s.add(bytes, purpose);
+    s.reserved += bytes;
     if (purpose == For::Show) {
         --s.showsWaiting;
         lock.unlock();
         s.released.notify_all(); // pictures prepared ahead may go on
     }
-    return Reservation(state_, bytes, purpose);
+    return Reservation(state_, bytes);
 }
 
 std::size_t MemoryBudget::keptLength(std::size_t bytes)
@@ -238,13 +224,14 @@ void MemoryBudget::keep(std::unique_ptr<PixelMapping> mapping) const
     State::GivenUp givenUp;
     const std::lock_guard lock(state_->mutex);
     State& s = *state_;
-    if (s.aheadInFlight > 0)
+    // Only where no decode is in flight: one beside decodes that made their own buffers would
+    // raise the peak (held keys in Actual Size run several full-size decodes at once).
+    if (s.reserved > 0)
         return; // the mapping is given back as it goes, after the lock
     s.kept += qint64(mapping->length());
     s.spares.push_back({ std::move(mapping), State::Clock::now() });
     s.giveUpOldestWhile(
-        [&] { return s.spares.size() > std::size_t(mostKept) || s.kept > s.capacity - s.reserved; },
-        givenUp);
+        [&] { return s.spares.size() > std::size_t(mostKept) || s.kept > s.capacity; }, givenUp);
     if (!s.reaper.joinable()) {
         try {
             s.reaper = std::thread([&s] { s.reap(); });

@@ -18,10 +18,10 @@ class PixelMapping;
 // reserve.
 //
 // It also keeps, for a moment, the pixel memory of a large decoded picture whose last copy
-// went, for the next picture to show of its size (Actual Size stepping from photo to photo):
-// counted within the capacity, given up to any reservation that needs its room and to every
-// picture prepared ahead (their decodes beside it would raise the peak), and given back to the
-// kernel once it has been kept for `keptFor` unused.
+// went while no decode was in flight, for the next picture to show of its size (Actual Size
+// stepping from photo to photo): counted within the capacity, given up to any reservation that
+// needs its room and to every picture prepared ahead (their decodes beside it would raise the
+// peak), and given back to the kernel once it has been kept for `keptFor` unused.
 class MemoryBudget
 {
     struct State;
@@ -48,12 +48,11 @@ public:
 
     private:
         friend class MemoryBudget;
-        Reservation(std::shared_ptr<State> state, qint64 bytes, For purpose);
+        Reservation(std::shared_ptr<State> state, qint64 bytes);
         void release();
 
         std::shared_ptr<State> state_;
         qint64 bytes_ = 0;
-        For purpose_ = For::Show;
     };
 
     // 1 GiB: the most one decode may hold, so the largest picture that loads at all still
@@ -91,9 +90,9 @@ public:
     static std::size_t keptLength(std::size_t bytes);
     // A kept mapping of exactly `length` bytes, no longer counted as kept; null when none is.
     std::unique_ptr<PixelMapping> takeKept(std::size_t length) const;
-    // Keeps `mapping` (its last image gone) while it fits beside what is reserved and no
-    // picture is being prepared ahead, the newest `mostKept` only; its pages stay the kernel's
-    // to take back under pressure (MADV_FREE). One under smallestKept is given back at once.
+    // Keeps `mapping` (its last image gone) when no decode is in flight, the newest `mostKept`
+    // within the capacity only; its pages stay the kernel's to take back under pressure
+    // (MADV_FREE). One under smallestKept is given back at once.
     void keep(std::unique_ptr<PixelMapping> mapping) const;
     // The bytes of the mappings kept now.
     qint64 kept() const;

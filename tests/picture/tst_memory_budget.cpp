@@ -160,17 +160,16 @@ private Q_SLOTS:
         }
     }
 
-    // Pixel memory is kept only where it fits beside what is reserved and while no picture is
-    // prepared ahead, and only taken whole.
-    void keepsWithinTheCapacity()
+    // Pixel memory is kept only while no decode is in flight (one beside decodes that made
+    // their own buffers raises the peak) and within the capacity, and only taken whole.
+    void keepsOnlyWhileNothingIsInFlight()
     {
         const MemoryBudget budget(100LL << 20);
-        std::optional<MemoryBudget::Reservation> ahead = budget.tryReserve(1, For::Ahead);
-        budget.keep(std::make_unique<forms::PixelMapping>(16 << 20));
-        QCOMPARE(budget.kept(), 0);
-        ahead.reset();
-        const auto holding = budget.tryReserve(70LL << 20, For::Show);
+        std::optional<MemoryBudget::Reservation> decoding = budget.tryReserve(1, For::Ahead);
         budget.keep(std::make_unique<forms::PixelMapping>(32 << 20));
+        QCOMPARE(budget.kept(), 0);
+        decoding.reset();
+        budget.keep(std::make_unique<forms::PixelMapping>(120 << 20));
         QCOMPARE(budget.kept(), 0);
         budget.keep(std::make_unique<forms::PixelMapping>(30 << 20));
         QCOMPARE(budget.kept(), 30LL << 20);
