@@ -153,11 +153,9 @@ private Q_SLOTS:
         const auto asked = budget.tryReserve(bytes, purpose);
         QCOMPARE(bool(asked), admitted);
         QCOMPARE(budget.kept(), keptAfter);
-        // The same for a decode that waits.
-        if (keptAfter != 0 && admitted) {
-            const auto waited = budget.reserve(100 * (1 << 20) - held - bytes, For::Show);
-            QVERIFY(waited);
-        }
+        // A reservation that may wait never waits for kept memory: it takes its room.
+        if (keptAfter != 0 && admitted)
+            QVERIFY(budget.reserve((100LL << 20) - held - bytes, For::Show));
     }
 
     // Pixel memory is kept only while no decode is in flight (one beside decodes that made
