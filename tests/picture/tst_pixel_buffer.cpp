@@ -191,8 +191,8 @@ private Q_SLOTS:
             });
         for (std::thread& t : threads)
             t.join();
-        QVERIFY(budget.kept()
-            <= qint64(MemoryBudget::mostKept * MemoryBudget::keptLength(3072 * 2048 * 4)));
+        QVERIFY(budget.kept() <= qint64(MemoryBudget::mostKept
+                    * MemoryBudget::keptLength(std::size_t(3072) * 2048 * 4)));
     }
 };
 
