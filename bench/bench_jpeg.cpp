@@ -4,6 +4,7 @@
 // benchmark (tjbench) decoding the same file on one and on THREADS processes: the full-size
 // decode, the 1/2 decode shrunk for a 1920x1080 screen as it comes, and a picture loaded for the
 // full-screen show, for the pane and at "Actual Size".
+#include "app/forms/services.h"
 #include "app/picture/jpeg_direct.h"
 #include "app/picture/memory_budget.h"
 #include "app/picture/picture.h"
@@ -79,7 +80,10 @@ std::vector<JpegRow> jpegRows(const QString& path, QSize stored)
         { "Picture::load, pane", "1/8", [load] { return load(jpegPaneBox); } },
         { "Actual Size (Picture::full)", "1/1",
             [path] {
-                const forms::Picture shown = forms::Picture::load(path, actualShown);
+                // Within the program's budget, as the viewer's pictures are: it keeps the
+                // memory of the last full-size pixels for the next.
+                const forms::Picture shown
+                    = forms::Picture::load(path, actualShown, { forms::services().memory() });
                 QElapsedTimer timer;
                 timer.start();
                 return shown.full().isNull() ? -1 : elapsedMs(timer);

@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 #include "app/forms/file_list.h"
 #include "app/forms/image_control.h"
+#include "app/forms/services.h"
 #include "app/picture/picture.h"
 #include "bench/measure.h"
 #include "browse/Form8.h"
@@ -18,6 +19,8 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 int benchMakePhoto(const QStringList& args)
 {
@@ -54,6 +57,17 @@ double djpegMs(const QString& file, const QString& scale)
     if (!scale.isEmpty())
         args = QStringList { "-scale", scale } + args;
     return commandMedianMs(5, "djpeg", args);
+}
+
+// The process's resident memory now, in megabytes.
+double residentMemoryMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() > 1 ? pages[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / 1048576.0
+                            : -1;
 }
 
 } // namespace
@@ -99,15 +113,20 @@ int benchShow(const QStringList& files)
         }
         std::sort(fullTimes.begin(), fullTimes.end());
         const double full = fullTimes[fullTimes.size() / 2];
-        // "Actual Size": the full-size pixels of a picture shown fitted, decoded anew each time.
+        // "Actual Size": the full-size pixels of a picture shown fitted, decoded anew each time,
+        // within the program's memory budget as the viewer's pictures are.
         std::vector<double> actualTimes;
         for (int i = 0; i < runs; ++i) {
-            const forms::Picture shown
-                = forms::Picture::load(info.absoluteFilePath(), { 800, 600 });
+            const forms::Picture shown = forms::Picture::load(
+                info.absoluteFilePath(), { 800, 600 }, { forms::services().memory() });
             actualTimes.push_back(medianMs(1, [&] { (void)shown.full(); }));
         }
         std::sort(actualTimes.begin(), actualTimes.end());
         const double actual = actualTimes[actualTimes.size() / 2];
+        // What stays resident once the last full-size picture has gone, and a moment later.
+        const double residentAfter = residentMemoryMb();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        const double residentLater = residentMemoryMb();
         const double tjWhole = tjbenchMs(info.absoluteFilePath(), "1/1");
         const double eighth = djpegMs(info.absoluteFilePath(), "1/8");
         const double half = djpegMs(info.absoluteFilePath(), "1/2");
@@ -122,6 +141,8 @@ int benchShow(const QStringList& files)
             << tjWhole;
         if (tjWhole > 0)
             out << "\nfull size / tjbench 1/1\t" << actual / tjWhole;
+        out << "\nresident memory after Actual Size MB\t" << residentAfter
+            << "\nresident memory 1.2 s later MB\t" << residentLater;
         out << "\npeak memory in the pane MB\t" << paneMemory
             << "\npeak memory with the full-screen view MB\t" << peakMemoryMb() << "\n";
     }

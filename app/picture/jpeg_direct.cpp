@@ -405,7 +405,7 @@ std::optional<QImage> decodeJpegShrunk(std::FILE* file, int denominator, QSize s
     return image;
 }
 
-std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator)
+std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator, const MemoryBudget* keeper)
 {
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
         return std::nullopt;
@@ -415,9 +415,14 @@ std::optional<QImage> decodeJpegDirect(std::FILE* file, int denominator)
     Decoder d(*calls);
     if (!start(d, file, denominator))
         return std::nullopt;
-    // Each row is written whole: the buffer needs no filling first.
-    QImage image = mappedImage(static_cast<int>(d.info.output_width),
-        static_cast<int>(d.info.output_height), QImage::Format_RGB32);
+    // Each row is written whole: the buffer needs no filling first, and may be reused. Only a
+    // full-size picture's is (Actual Size, stepping from photo to photo); the full-screen view's
+    // 1/2 decode kept would stay beside the next full-size one.
+    const int width = static_cast<int>(d.info.output_width);
+    const int height = static_cast<int>(d.info.output_height);
+    QImage image = keeper && denominator == 1
+        ? reusableImage(width, height, QImage::Format_RGB32, *keeper)
+        : mappedImage(width, height, QImage::Format_RGB32);
     if (image.isNull() || !readRows(d, image.bits(), image.bytesPerLine()))
         return std::nullopt;
     return image;

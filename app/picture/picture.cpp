@@ -138,7 +138,7 @@ QImage decodeMore(const Picture::Data& d, QSize need)
         if (!reservation)
             return {};
         ++decodes;
-        const QImage more = file.decode(need.boundedTo(d.natural));
+        const QImage more = file.decode(need.boundedTo(d.natural), &d.budget);
         return covers(more.size(), d.decoded.size()) ? scaledTo(more, need) : QImage();
     } catch (const std::exception&) {
         return {}; // the file vanished or changed: scaling what is decoded has to do
@@ -222,7 +222,7 @@ Picture::Data loadRaster(const QString& path, QSize drawBound, const LoadTerms& 
     if (terms.coveringOnly)
         shrunk = file.decodeCovering(need, drawBound);
     const bool shrunkWhileDecoded = shrunk.has_value();
-    d.decoded = shrunkWhileDecoded ? *std::move(shrunk) : file.decode(need);
+    d.decoded = shrunkWhileDecoded ? *std::move(shrunk) : file.decode(need, &d.budget);
     // Only a JPEG's and a bitmap's headers are trusted for the size; other formats are decoded
     // whole, and what the decoder made is the picture (an icon's embedded PNG has its own size).
     d.natural

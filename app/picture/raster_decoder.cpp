@@ -378,7 +378,8 @@ QImage RasterFile::decodeBitmapFamily(QSize size)
     return image;
 }
 
-std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size, QSize shrunk)
+std::optional<QImage> RasterFile::decodeJpegDirectly(
+    QSize size, QSize shrunk, const MemoryBudget* keeper)
 {
     // Only where libjpeg's reduced scale gives exactly the size asked for; Qt's reader scales
     // the rest.
@@ -398,7 +399,7 @@ std::optional<QImage> RasterFile::decodeJpegDirectly(QSize size, QSize shrunk)
     const off_t resume = ::lseek(fd, 0, SEEK_CUR);
     std::optional<QImage> image;
     if (std::fseek(stream, 0, SEEK_SET) == 0)
-        image = shrunk.isEmpty() ? decodeJpegDirect(stream, denominator)
+        image = shrunk.isEmpty() ? decodeJpegDirect(stream, denominator, keeper)
                                  : decodeJpegShrunk(stream, denominator,
                                      info_.transposed ? shrunk.transposed() : shrunk);
     ::lseek(fd, resume, SEEK_SET); // a shared descriptor shares its place: put it back
@@ -450,12 +451,12 @@ std::optional<QImage> RasterFile::decodeCovering(QSize need, QSize bound)
     return decodeJpegDirectly(size, cover);
 }
 
-QImage RasterFile::decode(QSize need)
+QImage RasterFile::decode(QSize need, const MemoryBudget* keeper)
 {
     const QSize size = decodeSizeFor(info_, need);
     checkCost(size);
     if (info_.format == "jpeg") {
-        if (std::optional<QImage> direct = decodeJpegDirectly(size))
+        if (std::optional<QImage> direct = decodeJpegDirectly(size, {}, keeper))
             return *std::move(direct);
     }
     QImage image;

@@ -13,6 +13,8 @@
 
 namespace forms {
 
+class MemoryBudget;
+
 // What a raster picture file's header says, read before any pixel is decoded.
 struct RasterInfo
 {
@@ -73,7 +75,9 @@ public:
     // file may give what could be decoded, the rest black; throws forms::Error when nothing
     // could, or when the decode would hold more than maxDecodeBytes. A 32-bit result is in a
     // format drawn without a conversion; every palette index of an indexed one has a colour.
-    QImage decode(QSize need);
+    // With `keeper`, a JPEG decoded at full size goes into memory it kept, where it has some of the
+    // size, and it keeps the pixels' memory once they go (reusableImage).
+    QImage decode(QSize need, const MemoryBudget* keeper = nullptr);
 
     // The picture decoded as decode(need) does, then shrunk to coveringSize(that, bound) while
     // it is decoded, so that it is never held at the decoded size (a JPEG libjpeg decodes at
@@ -85,7 +89,8 @@ private:
     // The JPEG decoded by libjpeg-turbo itself at `size`, straight into 32-bit pixels, and
     // shrunk to `shrunk` (upright) as it comes unless that is empty; empty when that path does
     // not take it.
-    std::optional<QImage> decodeJpegDirectly(QSize size, QSize shrunk = {});
+    std::optional<QImage> decodeJpegDirectly(
+        QSize size, QSize shrunk = {}, const MemoryBudget* keeper = nullptr);
     // The GIF's first frame decoded by giflib (see decodeGifFrame); empty for a file that Qt's
     // reader decodes, as it did before.
     std::optional<QImage> decodeGifDirectly();

@@ -3,7 +3,9 @@
 // steps aside for what it does not take: CMYK, damaged data.
 
 #include "app/picture/jpeg_direct.h"
+#include "app/picture/memory_budget.h"
 #include "app/picture/picture.h"
+#include "app/picture/pixel_buffer.h"
 #include "app/picture/raster_decoder.h"
 
 #include <QBuffer>
@@ -68,14 +70,15 @@ QImage scene(QSize size, QImage::Format format)
     return image.convertToFormat(format);
 }
 
-std::optional<QImage> direct(QByteArray bytes, int denominator)
+std::optional<QImage> direct(
+    QByteArray bytes, int denominator, const forms::MemoryBudget* keeper = nullptr)
 {
     if (bytes.isEmpty())
         bytes = " "; // fmemopen takes no empty buffer; one blank is no JPEG either
     std::FILE* stream = ::fmemopen(bytes.data(), std::size_t(bytes.size()), "rb");
     if (!stream)
         return std::nullopt;
-    std::optional<QImage> image = forms::decodeJpegDirect(stream, denominator);
+    std::optional<QImage> image = forms::decodeJpegDirect(stream, denominator, keeper);
     std::fclose(stream);
     return image;
 }
@@ -261,6 +264,79 @@ private Q_SLOTS:
         QVERIFY(image);
         QCOMPARE(image->format(), QImage::Format_RGB32);
         QCOMPARE(*image, qtJpegPixels(jpeg, denominator));
+    }
+
+    // Decoded into pixel memory a budget kept from an earlier picture (every byte written over,
+    // never zeroed), a picture is exactly itself; only a full-size decode within the same 2 MB
+    // takes that memory.
+    void sameOverKeptMemory_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<int>("denominator");
+        QTest::addColumn<QSize>("earlier");
+        QTest::addColumn<bool>("reused");
+        const QSize size(2400, 1800);
+        const QByteArray plain = jpegOf(scene(size, QImage::Format_RGB32));
+        QTest::newRow("detailed, the same size") << jpegOf(noisyScene(size)) << 1 << size << true;
+        QTest::newRow("turned a quarter")
+            << jpegOf(scene(size.transposed(), QImage::Format_RGB32)) << 1 << size << true;
+        QTest::newRow("a little smaller")
+            << jpegOf(scene(QSize(2400, 1780), QImage::Format_RGB32)) << 1 << size << true;
+        QTest::newRow("grey") << jpegOf(scene(size, QImage::Format_Grayscale8)) << 1 << size
+                              << true;
+        QTest::newRow("progressive")
+            << jpegOf(scene(size, QImage::Format_RGB32), true) << 1 << size << true;
+        QTest::newRow("larger: a fresh buffer")
+            << jpegOf(scene(QSize(2400, 2000), QImage::Format_RGB32)) << 1 << size << false;
+        QTest::newRow("1/2 of a picture twice the size: a fresh buffer")
+            << jpegOf(scene(size * 2, QImage::Format_RGB32)) << 2 << size << false;
+        QTest::newRow("smaller than what is kept: a fresh buffer")
+            << plain << 1 << QSize(2400, 2400) << false;
+    }
+    void sameOverKeptMemory()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(int, denominator);
+        QFETCH(QSize, earlier);
+        QFETCH(bool, reused);
+        const forms::MemoryBudget budget;
+        const uchar* memory = nullptr;
+        {
+            QImage written = forms::reusableImage(
+                earlier.width(), earlier.height(), QImage::Format_RGB32, budget);
+            written.fill(qRgb(255, 0, 255));
+            memory = written.constBits();
+        }
+        QVERIFY(budget.kept() > 0);
+        const std::optional<QImage> image = direct(jpeg, denominator, &budget);
+        QVERIFY(image);
+        QCOMPARE(image->constBits() == memory, reused);
+        QCOMPARE(budget.kept() == 0, reused);
+        QCOMPARE(*image, qtJpegPixels(jpeg, denominator));
+    }
+
+    // A picture's full-size pixels, made again after the last went, go into the memory its
+    // budget kept from them, and are the same.
+    void fullSizeAgainInKeptMemory()
+    {
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(jpegOf(noisyScene(QSize(2400, 1800))));
+        file.close();
+        const forms::MemoryBudget budget;
+        const forms::Picture fitted = forms::Picture::load(path, QSize(800, 600), { budget });
+        QImage first = fitted.full();
+        const uchar* memory = first.constBits();
+        const QImage expected = first.copy();
+        QCOMPARE(budget.kept(), 0);
+        first = QImage();
+        QVERIFY(budget.kept() > 0);
+        const QImage again = fitted.full();
+        QCOMPARE(again.constBits(), memory);
+        QCOMPARE(budget.kept(), 0);
+        QCOMPARE(again, expected);
     }
 
     void stepsAside_data()

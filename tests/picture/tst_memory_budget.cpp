@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The one budget of the decodes in flight: what it admits, what waits, and that every
-// reservation gives its memory back however it ends.
+// The one budget of the decodes in flight: what it admits, what waits, that every
+// reservation gives its memory back however it ends, and that the pixel memory it keeps counts
+// within it and never keeps a decode waiting.
 
 #include "app/picture/memory_budget.h"
+
+#include "app/picture/pixel_buffer.h"
 
 #include <QTest>
 #include <atomic>
@@ -116,6 +119,64 @@ private Q_SLOTS:
         QCOMPARE(refused, 0);
         QVERIFY2(peak <= 1000, qPrintable(QString::number(peak)));
         QCOMPARE(budget.reserved(), 0);
+    }
+
+    // With 32 MB of pixel memory kept in a budget of 100 MB (ahead share 12.5 MB) and `held`
+    // reserved: is `bytes` for `purpose` admitted, and what stays kept? A picture to show gets
+    // what is kept when it needs the room, and only then; one prepared ahead gets all of it.
+    void keptMemoryGivesWay_data()
+    {
+        constexpr qint64 mb = 1 << 20;
+        QTest::addColumn<qint64>("held");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<For>("purpose");
+        QTest::addColumn<bool>("admitted");
+        QTest::addColumn<qint64>("keptAfter");
+        QTest::newRow("fits beside it") << 0LL << 68 * mb << For::Show << true << 32 * mb;
+        QTest::newRow("needs its room") << 0LL << 69 * mb << For::Show << true << 0LL;
+        QTest::newRow("ahead, fits beside it") << 0LL << 10 * mb << For::Ahead << true << 0LL;
+        QTest::newRow("would not fit even without it")
+            << 60 * mb << 41 * mb << For::Show << false << 32 * mb;
+    }
+    void keptMemoryGivesWay()
+    {
+        QFETCH(qint64, held);
+        QFETCH(qint64, bytes);
+        QFETCH(For, purpose);
+        QFETCH(bool, admitted);
+        QFETCH(qint64, keptAfter);
+        const MemoryBudget budget(100LL << 20);
+        budget.keep(std::make_unique<forms::PixelMapping>(32 << 20));
+        QCOMPARE(budget.kept(), 32LL << 20);
+        const auto holding = budget.tryReserve(held, For::Show);
+        QVERIFY(holding);
+        const auto asked = budget.tryReserve(bytes, purpose);
+        QCOMPARE(bool(asked), admitted);
+        QCOMPARE(budget.kept(), keptAfter);
+        // A reservation that may wait never waits for kept memory: it takes its room.
+        if (keptAfter != 0 && admitted)
+            QVERIFY(budget.reserve((100LL << 20) - held - bytes, For::Show));
+    }
+
+    // Pixel memory is kept only while no decode is in flight (one beside decodes that made
+    // their own buffers raises the peak) and within the capacity, and only taken whole.
+    void keepsOnlyWhileNothingIsInFlight()
+    {
+        const MemoryBudget budget(100LL << 20);
+        std::optional<MemoryBudget::Reservation> decoding = budget.tryReserve(1, For::Ahead);
+        budget.keep(std::make_unique<forms::PixelMapping>(32 << 20));
+        QCOMPARE(budget.kept(), 0);
+        decoding.reset();
+        budget.keep(std::make_unique<forms::PixelMapping>(120 << 20));
+        QCOMPARE(budget.kept(), 0);
+        budget.keep(std::make_unique<forms::PixelMapping>(30 << 20));
+        QCOMPARE(budget.kept(), 30LL << 20);
+        QVERIFY(!budget.takeKept(32 << 20));
+        QVERIFY(!budget.takeKept(28 << 20));
+        const std::unique_ptr<forms::PixelMapping> taken = budget.takeKept(30 << 20);
+        QVERIFY(taken);
+        QCOMPARE(taken->length(), std::size_t(30) << 20);
+        QCOMPARE(budget.kept(), 0);
     }
 
     void aShowWaitingGoesBeforeLaterAheadDecodes()
