@@ -501,6 +501,39 @@ private Q_SLOTS:
         QCOMPARE(QDir(f.root.path()).relativeFilePath(f.list->path()), path);
     }
 
+    // The lists sharing a reader look at their folder once a refresh: a list takes the look
+    // another made while the event loop has not run since; asking again, or asking with no
+    // list named, or asking after the event loop ran, sees the folder as it is now.
+    void sharedLook_data()
+    {
+        QTest::addColumn<bool>("sameList");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("loopRan");
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("another list, same turn") << false << true << false << false;
+        QTest::newRow("the same list again") << true << true << false << true;
+        QTest::newRow("no list named") << false << false << false << true;
+        QTest::newRow("another list, after the event loop ran") << false << true << true << true;
+    }
+    void sharedLook()
+    {
+        QFETCH(bool, sameList);
+        QFETCH(bool, named);
+        QFETCH(bool, loopRan);
+        QFETCH(bool, seen);
+        QTemporaryDir root;
+        writeFile(root.filePath("a.jpg"), "x");
+        forms::FolderReader reader;
+        const int first = 0;
+        const int second = 0;
+        QCOMPARE(reader.files(root.path(), &first), QStringList { "a.jpg" });
+        writeFile(root.filePath("b.jpg"), "x");
+        if (loopRan)
+            QCoreApplication::sendPostedEvents();
+        const void* asker = !named ? nullptr : sameList ? &first : &second;
+        QCOMPARE(reader.files(root.path(), asker).contains("b.jpg"), seen);
+    }
+
     // A hidden list (the window's playlist and PicFolder list) matches and sorts what was read
     // only once its entries are wanted: then it shows what a list shown all along shows, as the
     // folder was when it was read, and the shown names are the entries.
