@@ -272,6 +272,33 @@ private Q_SLOTS:
         QCOMPARE(f.list->drive(), drive);
     }
 
+    // A label given without a mount shows when the drive list is next opened; in between the
+    // labels last found are taken as they are (start-up asks for the drives nine times).
+    void driveLabelOnOpening()
+    {
+        Log log;
+        const forms::ScopedService<forms::MessageService> messages {
+            std::make_unique<LoggedMessages>(log)
+        };
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("by-label"));
+        writeFile(dir.filePath("disk"), "");
+        writeFile(
+            dir.filePath("mounts"), dir.filePath("disk").toUtf8() + " /media/usb vfat rw 0 0\n");
+        const forms::ScopedService<forms::DriveTable> drives { std::make_unique<forms::DriveTable>(
+            dir.filePath("mounts"), dir.filePath("by-label")) };
+        QWidget window;
+        auto* list = new forms::DriveListBox(&window);
+        show(window);
+        QCOMPARE(list->itemText(1), "/media/usb");
+        QVERIFY(QFile::link(dir.filePath("disk"), dir.filePath("by-label/Photos")));
+        QCOMPARE(forms::services().drives().driveOf("/media/usb").label, QString());
+        static_cast<QComboBox*>(list)->showPopup(); // as the user opens it
+        list->hidePopup();
+        QCOMPARE(list->itemText(1), "/media/usb [Photos]");
+        QCOMPARE(forms::services().drives().driveOf("/media/usb").label, "Photos");
+    }
+
     void folderList_data()
     {
         QTest::addColumn<FolderStep>("step");
