@@ -170,15 +170,19 @@ QList<Drive> DriveTable::drives(Labels labels) const
     if (pollable_ && made_ && made_->labelsStamp == stamp)
         return made_->drives;
     QFile file(mountTable_);
-    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
-    // Bounded: a mount table is small; anything past 1 MB is not one.
+    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered);
+    // Bounded: a mount table is small; anything past 1 MB is not one. The kernel's table tells
+    // no size: it is read a page at a time and kept no larger than it is.
     QByteArray table;
+    std::array<char, 4096> page {};
     while (opened && table.size() < (1 << 20)) {
-        const QByteArray chunk = file.read(std::min<qint64>(1 << 16, (1 << 20) - table.size()));
-        if (chunk.isEmpty())
+        const qint64 got
+            = file.read(page.data(), std::min<qint64>(page.size(), (1 << 20) - table.size()));
+        if (got <= 0)
             break;
-        table += chunk;
+        table.append(page.data(), got);
     }
+    table.squeeze();
     if (made_ && opened && made_->table == table && made_->labelsStamp == stamp)
         return made_->drives;
     if (!lookAtLabels)
