@@ -99,7 +99,12 @@ void FolderReader::read(const QString& folder, const void* asker)
         takers_.push_back(asker);
         return;
     }
-    look(folder);
+    try {
+        look(folder);
+    } catch (const Error&) {
+        *fresh_ = false; // what a failed look saw is not kept from the next list
+        throw;
+    }
     takers_.assign(1, asker);
     if (!*fresh_ && QCoreApplication::instance()) {
         *fresh_ = true;
