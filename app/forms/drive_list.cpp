@@ -30,7 +30,7 @@ void DriveListBox::fill()
     const QString current = currentText();
     const QSignalBlocker block(this);
     clear();
-    for (const Drive& d : services().drives().drives())
+    for (const Drive& d : services().drives().drives(DriveTable::Labels::LookAgain))
         addItem(d.text());
     setCurrentIndex(std::max(0, findText(current)));
 }

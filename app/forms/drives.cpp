@@ -95,11 +95,11 @@ void changeFolder(const QString& folder)
     }
 }
 
-// Labels of the file systems, from the udev links /dev/disk/by-label/NAME -> device.
-QHash<QString, QString> labelsByDevice()
+// Labels of the file systems, from udev's links NAME -> device.
+QHash<QString, QString> labelsByDevice(const QString& folder)
 {
     QHash<QString, QString> labels;
-    QDirIterator it("/dev/disk/by-label", QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    QDirIterator it(folder, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QFileInfo link(it.next());
         QString name = link.fileName();
@@ -111,8 +111,9 @@ QHash<QString, QString> labelsByDevice()
 
 } // namespace
 
-DriveTable::DriveTable(QString mountTable)
+DriveTable::DriveTable(QString mountTable, QString labelsFolder)
     : mountTable_(std::move(mountTable))
+    , labelsFolder_(std::move(labelsFolder))
 { }
 
 DriveTable::~DriveTable()
@@ -145,11 +146,11 @@ namespace {
 
 // When the labels' folder last changed (its links come and go with the labels), empty when
 // there is none.
-QByteArray labelsStamp()
+QByteArray labelsStamp(const QString& folder)
 {
     struct stat info
     { };
-    if (::stat("/dev/disk/by-label", &info) != 0)
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return {};
     return QByteArray::number(qint64(info.st_ino)) + ' ' + QByteArray::number(info.st_mtim.tv_sec)
         + '.' + QByteArray::number(info.st_mtim.tv_nsec) + ' '
@@ -158,33 +159,37 @@ QByteArray labelsStamp()
 
 } // namespace
 
-QList<Drive> DriveTable::drives() const
+QList<Drive> DriveTable::drives(Labels labels) const
 {
-    QByteArray stamp = labelsStamp();
     // The kernel's table, unchanged since it was read, is not read again: reading it costs
     // the kernel more than anything else here, and start-up asks nine times.
-    if (pollable_) {
-        const bool unchanged = tableUnchanged();
-        if (made_ && unchanged && made_->labelsStamp == stamp)
-            return made_->drives;
-        if (!unchanged)
-            made_.reset();
-    }
+    if (pollable_ && !tableUnchanged())
+        made_.reset();
+    const bool lookAtLabels = !made_ || labels == Labels::LookAgain;
+    QByteArray stamp = lookAtLabels ? labelsStamp(labelsFolder_) : made_->labelsStamp;
+    if (pollable_ && made_ && made_->labelsStamp == stamp)
+        return made_->drives;
     QFile file(mountTable_);
-    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
-    // Bounded: a mount table is small; anything past 1 MB is not one.
+    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text | QIODevice::Unbuffered);
+    // Bounded: a mount table is small; anything past 1 MB is not one. The kernel's table tells
+    // no size: it is read a page at a time and kept no larger than it is.
     QByteArray table;
+    std::array<char, 4096> page {};
     while (opened && table.size() < (1 << 20)) {
-        const QByteArray chunk = file.read(std::min<qint64>(1 << 16, (1 << 20) - table.size()));
-        if (chunk.isEmpty())
+        const qint64 got
+            = file.read(page.data(), std::min<qint64>(page.size(), (1 << 20) - table.size()));
+        if (got <= 0)
             break;
-        table += chunk;
+        table.append(page.data(), got);
     }
+    table.squeeze();
     if (made_ && opened && made_->table == table && made_->labelsStamp == stamp)
         return made_->drives;
+    if (!lookAtLabels)
+        stamp = labelsStamp(labelsFolder_); // the labels are read again below
     QList<Drive> result { Drive { "/", {} } };
     if (opened) {
-        const QHash<QString, QString> labels = labelsByDevice();
+        const QHash<QString, QString> labels = labelsByDevice(labelsFolder_);
         for (qsizetype start = 0; start < table.size();) {
             qsizetype end = table.indexOf('\n', start);
             if (end < 0)

@@ -24,13 +24,17 @@ struct Drive
 class DriveTable
 {
 public:
-    explicit DriveTable(QString mountTable = QStringLiteral("/proc/self/mounts"));
+    explicit DriveTable(QString mountTable = QStringLiteral("/proc/self/mounts"),
+        QString labelsFolder = QStringLiteral("/dev/disk/by-label"));
     virtual ~DriveTable();
     DriveTable(const DriveTable&) = delete;
     DriveTable& operator=(const DriveTable&) = delete;
 
+    // Whether the labels are looked at again: they change without a mount too, so the drive
+    // list looks each time it is filled; the rest take those it last found.
+    enum class Labels { Known, LookAgain };
     // The drives in mount-point order, read from the table now.
-    QList<Drive> drives() const;
+    QList<Drive> drives(Labels labels = Labels::Known) const;
     Drive homeDrive() const;
     // The drive that `pathOrDrive` names: a drive's text, "C:" (the home folder's drive), or
     // any path (the drive whose mount point holds it).
@@ -47,8 +51,8 @@ public:
     void setWorkingDrive(const Drive& drive);
 
 private:
-    // The drives last made from the table, kept while neither the table nor the labels'
-    // folder has changed: start-up and each folder refresh ask for them several times.
+    // The drives last made from the table, kept while neither the table nor the labels' folder
+    // (when it is looked at) has changed: start-up and each folder refresh ask several times.
     struct Made
     {
         QByteArray table;
@@ -61,6 +65,7 @@ private:
     bool tableUnchanged() const;
 
     QString mountTable_;
+    QString labelsFolder_; // the udev links NAME -> device
     QHash<QString, QString> workingFolders_; // mount point -> folder
     mutable std::optional<Made> made_;
     mutable int watch_ = -1; // the kernel's table, open to be told of its changes

@@ -367,6 +367,15 @@ private Q_SLOTS:
             << QByteArray("proc /proc proc rw 0 0\n/dev/a /mediaX ext4 rw 0 0\n"
                           "/dev/b /home ext4 rw 0 0\n/dev/c /run/media/u/stick vfat rw 0 0\n")
             << QStringList { "/", "/home", "/run/media/u/stick" };
+        // Read a page at a time: a long table is read to its end, and to 1 MB at most.
+        const QByteArray filler
+            = QByteArray("tmpfs /run/user/1000/doc tmpfs rw 0 0\n").repeated(300);
+        QTest::newRow("a table of many pages") << QByteArray(
+            "/dev/a /mnt/first ext4 rw 0 0\n" + filler + "/dev/b /mnt/last ext4 rw 0 0\n")
+                                               << QStringList { "/", "/mnt/first", "/mnt/last" };
+        QTest::newRow("past 1 MB")
+            << QByteArray(filler.repeated(100) + "/dev/b /mnt/past ext4 rw 0 0\n")
+            << QStringList { "/" };
     }
     void mountTableLines()
     {

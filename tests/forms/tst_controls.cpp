@@ -272,6 +272,33 @@ private Q_SLOTS:
         QCOMPARE(f.list->drive(), drive);
     }
 
+    // A label given without a mount shows when the drive list is next opened; in between the
+    // labels last found are taken as they are (start-up asks for the drives nine times).
+    void driveLabelOnOpening()
+    {
+        Log log;
+        const forms::ScopedService<forms::MessageService> messages {
+            std::make_unique<LoggedMessages>(log)
+        };
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("by-label"));
+        writeFile(dir.filePath("disk"), "");
+        writeFile(
+            dir.filePath("mounts"), dir.filePath("disk").toUtf8() + " /media/usb vfat rw 0 0\n");
+        const forms::ScopedService<forms::DriveTable> drives { std::make_unique<forms::DriveTable>(
+            dir.filePath("mounts"), dir.filePath("by-label")) };
+        QWidget window;
+        auto* list = new forms::DriveListBox(&window);
+        show(window);
+        QCOMPARE(list->itemText(1), "/media/usb");
+        QVERIFY(QFile::link(dir.filePath("disk"), dir.filePath("by-label/Photos")));
+        QCOMPARE(forms::services().drives().driveOf("/media/usb").label, QString());
+        static_cast<QComboBox*>(list)->showPopup(); // as the user opens it
+        list->hidePopup();
+        QCOMPARE(list->itemText(1), "/media/usb [Photos]");
+        QCOMPARE(forms::services().drives().driveOf("/media/usb").label, "Photos");
+    }
+
     void folderList_data()
     {
         QTest::addColumn<FolderStep>("step");
@@ -499,6 +526,46 @@ private Q_SLOTS:
             listed << f.list->entry(i);
         QCOMPARE(listed, entries);
         QCOMPARE(QDir(f.root.path()).relativeFilePath(f.list->path()), path);
+    }
+
+    // The lists sharing a reader look at their folder once a refresh: a list takes the look
+    // another made while the event loop has not run since; asking again, asking with no list
+    // named, asking after the event loop ran or after a look failed sees the folder as it is.
+    void sharedLook_data()
+    {
+        QTest::addColumn<bool>("sameList");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("loopRan");
+        QTest::addColumn<bool>("failedBetween");
+        QTest::addColumn<bool>("seen");
+        QTest::newRow("another list, same turn") << false << true << false << false << false;
+        QTest::newRow("the same list again") << true << true << false << false << true;
+        QTest::newRow("no list named") << false << false << false << false << true;
+        QTest::newRow("another list, after the event loop ran")
+            << false << true << true << false << true;
+        QTest::newRow("another list, after a look that failed")
+            << false << true << false << true << true;
+    }
+    void sharedLook()
+    {
+        QFETCH(bool, sameList);
+        QFETCH(bool, named);
+        QFETCH(bool, loopRan);
+        QFETCH(bool, failedBetween);
+        QFETCH(bool, seen);
+        QTemporaryDir root;
+        writeFile(root.filePath("a.jpg"), "x");
+        forms::FolderReader reader;
+        const int first = 0;
+        const int second = 0;
+        QCOMPARE(reader.files(root.path(), &first), QStringList { "a.jpg" });
+        writeFile(root.filePath("b.jpg"), "x");
+        if (loopRan)
+            QCoreApplication::sendPostedEvents();
+        if (failedBetween)
+            QVERIFY_THROWS_EXCEPTION(forms::Error, reader.files(root.filePath("gone"), &first));
+        const void* asker = !named ? nullptr : sameList ? &first : &second;
+        QCOMPARE(reader.files(root.path(), asker).contains("b.jpg"), seen);
     }
 
     // A hidden list (the window's playlist and PicFolder list) matches and sorts what was read
