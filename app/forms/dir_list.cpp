@@ -102,7 +102,6 @@ void DirListBox::open(const QString& folder)
 
 void DirListBox::refresh()
 {
-    // A refresh starts here: the folder is looked at again, and the file lists take that look.
     fill(reader_->folders(path_));
 }
 

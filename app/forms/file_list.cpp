@@ -60,7 +60,7 @@ void FileListBox::stage(const QString& folder, const QString& pattern)
 {
     if (folder.isEmpty())
         throw Error("Path not found");
-    const QStringList& all = reader_->files(folder, this);
+    const QStringList& all = reader_->files(folder);
     listed_ = reader_->listed();
     viewport()->update();
     const Listing listing { folder, pattern, naturalOrder_, reader_->generation() };

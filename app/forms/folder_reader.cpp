@@ -5,7 +5,6 @@
 #include "app/forms/name_match.h"
 #include "app/forms/native_name.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -92,34 +91,7 @@ bool FolderReader::Stamp::operator==(const Stamp& o) const
         && sameTime(changed, o.changed);
 }
 
-void FolderReader::read(const QString& folder, const void* asker)
-{
-    if (asker && *fresh_ && folder == folder_
-        && std::find(takers_.begin(), takers_.end(), asker) == takers_.end()) {
-        takers_.push_back(asker);
-        return;
-    }
-    try {
-        look(folder);
-    } catch (const Error&) {
-        *fresh_ = false; // what a failed look saw is not kept from the next list
-        throw;
-    }
-    takers_.assign(1, asker);
-    if (!*fresh_ && QCoreApplication::instance()) {
-        *fresh_ = true;
-        // Whatever happens after this turn of the event loop, the next refresh looks again.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [fresh = std::weak_ptr<bool>(fresh_)] {
-                if (const auto flag = fresh.lock())
-                    *flag = false;
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void FolderReader::look(const QString& folder)
+void FolderReader::read(const QString& folder)
 {
     struct stat info
     { };
@@ -152,15 +124,15 @@ void FolderReader::look(const QString& folder)
     ++generation_;
 }
 
-const QStringList& FolderReader::files(const QString& folder, const void* asker)
+const QStringList& FolderReader::files(const QString& folder)
 {
-    read(folder, asker);
+    read(folder);
     return files_;
 }
 
-const QStringList& FolderReader::folders(const QString& folder, const void* asker)
+const QStringList& FolderReader::folders(const QString& folder)
 {
-    read(folder, asker);
+    read(folder);
     return folders_;
 }
 

@@ -3,9 +3,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <sys/stat.h>
-#include <vector>
 
 namespace forms {
 
@@ -26,18 +24,14 @@ bool canList(const QString& folder);
 // The lists of one window share a reader, so a folder that has not changed since it was last
 // read is not read again: one refresh of the lists showing a folder of 100,000 files reads it
 // once.
-// A refresh of those lists looks at the folder (a stat) once too: a list that names itself as
-// `asker` takes the last look at the same folder as it is while that look is fresh, that is
-// until the event loop runs again or a list that already took it asks again (a new refresh).
-// Without an asker the folder is always looked at again.
 class FolderReader
 {
 public:
     // Both throw forms::Error when the folder cannot be listed, unless it may be entered all
     // the same (mode 711): then it has no entries to show, and listed() is false.
     // The files are left unsorted: each list sorts only the names it shows.
-    const QStringList& files(const QString& folder, const void* asker = nullptr);
-    const QStringList& folders(const QString& folder, const void* asker = nullptr); // natural order
+    const QStringList& files(const QString& folder);
+    const QStringList& folders(const QString& folder); // natural order
     // Whether the folder last read could be listed.
     bool listed() const { return listed_; }
     // Counts the reads of a folder's entries: unchanged, what was listed from them still holds.
@@ -53,8 +47,7 @@ private:
         bool operator==(const Stamp& o) const;
     };
 
-    void read(const QString& folder, const void* asker);
-    void look(const QString& folder);
+    void read(const QString& folder);
 
     QString folder_;
     Stamp stamp_;
@@ -62,10 +55,6 @@ private:
     QStringList folders_;
     bool listed_ = true;
     quint64 generation_ = 0;
-    // The lists that took the last look; it is fresh while the flag is (cleared by the event
-    // loop's next turn).
-    std::vector<const void*> takers_;
-    std::shared_ptr<bool> fresh_ = std::make_shared<bool>(false);
 };
 
 } // namespace forms

@@ -528,46 +528,6 @@ private Q_SLOTS:
         QCOMPARE(QDir(f.root.path()).relativeFilePath(f.list->path()), path);
     }
 
-    // The lists sharing a reader look at their folder once a refresh: a list takes the look
-    // another made while the event loop has not run since; asking again, asking with no list
-    // named, asking after the event loop ran or after a look failed sees the folder as it is.
-    void sharedLook_data()
-    {
-        QTest::addColumn<bool>("sameList");
-        QTest::addColumn<bool>("named");
-        QTest::addColumn<bool>("loopRan");
-        QTest::addColumn<bool>("failedBetween");
-        QTest::addColumn<bool>("seen");
-        QTest::newRow("another list, same turn") << false << true << false << false << false;
-        QTest::newRow("the same list again") << true << true << false << false << true;
-        QTest::newRow("no list named") << false << false << false << false << true;
-        QTest::newRow("another list, after the event loop ran")
-            << false << true << true << false << true;
-        QTest::newRow("another list, after a look that failed")
-            << false << true << false << true << true;
-    }
-    void sharedLook()
-    {
-        QFETCH(bool, sameList);
-        QFETCH(bool, named);
-        QFETCH(bool, loopRan);
-        QFETCH(bool, failedBetween);
-        QFETCH(bool, seen);
-        QTemporaryDir root;
-        writeFile(root.filePath("a.jpg"), "x");
-        forms::FolderReader reader;
-        const int first = 0;
-        const int second = 0;
-        QCOMPARE(reader.files(root.path(), &first), QStringList { "a.jpg" });
-        writeFile(root.filePath("b.jpg"), "x");
-        if (loopRan)
-            QCoreApplication::sendPostedEvents();
-        if (failedBetween)
-            QVERIFY_THROWS_EXCEPTION(forms::Error, reader.files(root.filePath("gone"), &first));
-        const void* asker = !named ? nullptr : sameList ? &first : &second;
-        QCOMPARE(reader.files(root.path(), asker).contains("b.jpg"), seen);
-    }
-
     // A hidden list (the window's playlist and PicFolder list) matches and sorts what was read
     // only once its entries are wanted: then it shows what a list shown all along shows, as the
     // folder was when it was read, and the shown names are the entries.
